@@ -1,0 +1,175 @@
+// Tavrik check engine.
+//
+// One pure function, runCheck(), takes the source text (UTF-8, CR LF line
+// breaks) and the check options, and returns the whole outcome of a check:
+// the timecode list, the rows of the results table, the check counters, the
+// scan counts and how the check ended. The window and tavrik-check both run
+// their checks through it; nothing here knows about Qt or about widgets.
+//
+// Text model: a "character" is a Unicode code point. Only U+0020 is a space,
+// only ASCII 0-9 are digits. Line breaks are CR LF. Everything the engine
+// hands out (timecodes, snippets, messages) is valid UTF-8 when the input is.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrik {
+
+enum class Separator : std::uint8_t { Colon, Dot, Hyphen };
+
+struct CheckOptions {
+    Separator separator = Separator::Colon;
+    bool frameNumbers = false;      // timecodes carry a trailing two-digit frame number
+    std::int32_t threshold = 60;    // long-interval threshold in whole seconds, may be negative
+};
+
+enum class Outcome : std::uint8_t {
+    Completed,        // every stage ran; rows, counters and scan counts are filled
+    TooFewTimecodes,  // fewer than two timecodes after the main and the fallback search
+    FrameNumber,      // a frame number above 24; stopText holds the trimmed entry
+    InvalidTime,      // a time text was rejected; stopText holds the text handed to the time rule
+};
+
+enum class RowKind : std::uint8_t {
+    Interval,   // two consecutive timecodes, their values and the difference
+    NoEndMark,  // a paragraph without an end mark: six characters before its CR, "Нет знака"
+    Bracket,    // an unpaired round bracket: snippet, "Скобка"
+    Quote,      // an unpaired guillemet: snippet, "Кавычка"
+};
+
+struct ScanCounts {
+    std::int64_t spaceBeforeBreak = 0;
+    std::int64_t doubleSpace = 0;
+    std::int64_t noEndMark = 0;
+    std::int64_t openQuote = 0;
+    std::int64_t closeQuote = 0;
+    std::int64_t openBracket = 0;
+    std::int64_t closeBracket = 0;
+
+    friend bool operator==(const ScanCounts&, const ScanCounts&) = default;
+};
+
+// A row that follows the interval rows: a paragraph-end row or a locator row.
+struct ExtraRow {
+    RowKind kind = RowKind::NoEndMark;
+    std::string snippet;  // column 0; column 1 is the kind's name, columns 2-4 are empty
+};
+
+inline constexpr int kColumnCount = 5;
+
+struct CheckResult {
+    Outcome outcome = Outcome::TooFewTimecodes;
+
+    // The timecode list as extracted (main search, then the fallback when the
+    // main search found at most one), whatever the outcome.
+    std::vector<std::string> timecodes;
+
+    // Completed checks only: the entry value of every timecode, in seconds.
+    // Interval row r pairs timecodes[r] with timecodes[r + 1].
+    std::vector<std::int32_t> values;
+
+    // Completed checks only: paragraph-end rows, then the locators' rows in
+    // the order the balance comparisons ran them.
+    std::vector<ExtraRow> extraRows;
+
+    // Check counters (completed checks only; 0 after any stop).
+    std::int64_t backwardCount = 0;  // intervals with a negative difference
+    std::int64_t longCount = 0;      // intervals longer than the threshold
+
+    // Scan counts; meaningful for completed checks only (the scan runs last).
+    ScanCounts scan;
+
+    // FrameNumber: the trimmed entry whose frame number is above 24.
+    // InvalidTime: the very text handed to the time-of-day rule.
+    std::string stopText;
+
+    bool completed() const { return outcome == Outcome::Completed; }
+    std::size_t intervalRowCount() const;
+    std::size_t rowCount() const;
+    RowKind rowKind(std::size_t row) const;
+    // Text of one cell, column 0..4, exactly as the results table shows it.
+    std::string cell(std::size_t row, int column) const;
+    // Column 4 as a number: set for interval rows only.
+    std::optional<std::int64_t> difference(std::size_t row) const;
+};
+
+// Called with 20 (before the main search), 20 again (before the fallback
+// search), 40 (after a successful extraction), 60 (after the frame-number
+// check), 80 (after the interval stage) and 90 (after the paragraph scan).
+using ProgressCallback = std::function<void(int percent)>;
+
+// Runs a whole check. Never throws for any input text.
+CheckResult runCheck(std::string_view text, const CheckOptions& options,
+                     const ProgressCallback& progress = {});
+
+// ---- building blocks, exposed for the window, the command line and tests ----
+
+// Main pattern search, then the fallback search when it found at most one.
+std::vector<std::string> extractTimecodes(std::string_view text, const CheckOptions& options);
+
+// Thrown by the time-of-day rule; what() is "'<text>' is not a valid time".
+class TimeError : public std::runtime_error {
+public:
+    explicit TimeError(std::string text);
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// A 5-character text gets "00:" in front; then the time-of-day rule.
+std::int32_t timecodeToSeconds(std::string_view text);
+// The text trimmed (codes up to 32), without its last three characters.
+std::string stripFrameNumber(std::string_view text);
+// The entry value of one timecode-list entry under the given options.
+std::int32_t entryValue(std::string_view entry, const CheckOptions& options);
+
+// "секунды" for numbers ending in 1 but not in 11, "секунд" otherwise;
+// empty for a text that is not a decimal integer.
+std::string secondsWord(std::string_view number);
+
+// ---- texts shown to the user ----
+
+inline constexpr std::string_view kNoTimecodesMessage =
+    "Не обнаружено ни одного подходящего тайм-кода. Проверьте настройки и текст.";
+std::string frameNumberMessage(std::string_view entry);  // "Номер кадра не может быть более 24 [entry]"
+std::string timeErrorMessage(std::string_view text);     // "'text' is not a valid time"
+// The message a stop shows; empty for a completed check.
+std::string stopMessage(const CheckResult& result);
+
+inline constexpr std::string_view kNoEndMarkName = "Нет знака";
+inline constexpr std::string_view kBracketName = "Скобка";
+inline constexpr std::string_view kQuoteName = "Кавычка";
+
+// ---- summary panel ----
+
+struct SummaryRow {
+    std::string caption;  // may hold "\r\n" line breaks
+    std::string number;   // decimal text
+    bool red = false;     // something found
+};
+
+enum SummaryRowIndex : std::size_t {
+    kSummaryBackward,      // LblTime / LblTime1
+    kSummaryLong,          // LblTimeover / LblTimeover1
+    kSummarySpaceAtEnd,    // Lblprobelfin / Lblprobelfin1
+    kSummaryDoubleSpace,   // Lbldoubleprobel / Lbldoubleprobel1
+    kSummaryQuotes,        // Lblkav / Lblkav1
+    kSummaryBrackets,      // Lblskob / Lblskob1
+    kSummaryNoEndMark,     // bezznak / bezznak1
+    kSummaryRowCount
+};
+
+// The seven rows of the summary panel for a completed check. Every caption
+// is computed afresh from this check alone.
+std::array<SummaryRow, kSummaryRowCount> summarize(const CheckResult& result,
+                                                   std::int32_t threshold);
+
+}  // namespace tavrik

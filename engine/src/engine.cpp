@@ -1,0 +1,1 @@
+#include "tavrik/engine.h"

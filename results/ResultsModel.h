@@ -1,0 +1,35 @@
+// The results table's model: the rows of one check, served lazily from the
+// engine's result so that 100 000 rows cost nothing to show.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <memory>
+
+#include "tavrik/engine.h"
+
+namespace tavrik::ui {
+
+class ResultsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        DifferenceRole = Qt::UserRole + 1,  // column 4 as int (qlonglong); invalid for other rows
+        RowKindRole,                        // tavrik::RowKind as int
+    };
+
+    explicit ResultsModel(QObject* parent = nullptr);
+
+    // A model without a result has one row of five empty cells.
+    void setResult(std::shared_ptr<const CheckResult> result);
+    const CheckResult* result() const { return result_.get(); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;  // selectable, not editable
+
+private:
+    std::shared_ptr<const CheckResult> result_;
+};
+
+}  // namespace tavrik::ui

@@ -1,0 +1,44 @@
+// The right-hand panel "Panel2": the results table at its top and, below it,
+// the summary: seven rows of a caption label and a number label, separated by
+// bevel lines, at fixed positions. Green for nothing found, red otherwise.
+#pragma once
+
+#include <QFrame>
+#include <array>
+#include <memory>
+
+#include "tavrik/engine.h"
+
+class QLabel;
+
+namespace tavrik::ui {
+
+class ResultsTable;
+
+class ResultsPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit ResultsPanel(QWidget* parent = nullptr);
+
+    // Destroys the current table and builds a new, empty, hidden one named
+    // "StringGrid1" at the panel's top. Returns it.
+    ResultsTable* rebuildTable();
+    ResultsTable* table() const { return table_; }
+
+    // Writes every caption, number and colour for a completed check.
+    void showSummary(const CheckResult& result, std::int32_t threshold);
+
+    // The caption and number labels of summary row i (tavrik::SummaryRowIndex).
+    QLabel* captionLabel(std::size_t row) const { return captions_[row]; }
+    QLabel* numberLabel(std::size_t row) const { return numbers_[row]; }
+
+signals:
+    void tableRebuilt(tavrik::ui::ResultsTable* table);
+
+private:
+    ResultsTable* table_ = nullptr;
+    std::array<QLabel*, kSummaryRowCount> captions_{};
+    std::array<QLabel*, kSummaryRowCount> numbers_{};
+};
+
+}  // namespace tavrik::ui

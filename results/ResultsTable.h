@@ -1,0 +1,68 @@
+// The results table (objectName "StringGrid1"): five 64 px columns, 24 px
+// rows, no headers, grid lines, one rectangle of selected cells, the popup
+// menu "PopupMenu1" with "N1" "Скопировать", Ctrl+C copy, and the colouring
+// delegate. A fresh table is built by every reset; it never empties in place.
+#pragma once
+
+#include <QTableView>
+#include <memory>
+
+#include "tavrik/engine.h"
+
+class QMenu;
+class QAction;
+
+namespace tavrik::ui {
+
+class ResultsModel;
+class ResultsDelegate;
+
+class ResultsTable : public QTableView {
+    Q_OBJECT
+public:
+    explicit ResultsTable(QWidget* parent = nullptr);
+
+    // Fills the table with a completed check. `highlightLong` and `threshold`
+    // are the options the check ran with; they drive the lime colouring.
+    void setResult(std::shared_ptr<const CheckResult> result, bool highlightLong,
+                   std::int32_t threshold);
+    ResultsModel* resultsModel() const { return model_; }
+
+    // Results-mode switch: columns 2 and 3 (values in seconds) narrowed to
+    // width 0; they keep their texts and can still be selected.
+    void narrowValueColumns();
+
+    // Jump to the first backward timecode: selects the single cell in column 1
+    // of the first interval row with a negative difference, makes that row the
+    // top row and runs the navigation. False when no interval goes backwards.
+    bool jumpToFirstBackward();
+
+    // The selection as the navigation and copy see it: left..right columns,
+    // top..bottom rows (inclusive); the current cell alone when nothing else.
+    QString selectedCellsText() const;  // rows on lines, cells of a row joined by tabs
+    QString lastSelectedCellText() const;  // bottom cell of the rightmost selected column
+
+    // Handlers under their designer names.
+    void StringGrid1DblClick();  // emits navigateRequested(lastSelectedCellText())
+    void N1Click();              // copies the selection
+
+    QMenu* popupMenu() const { return popup_; }  // "PopupMenu1"
+    QAction* copyAction() const { return copy_; }  // "N1"
+
+signals:
+    // A cell's text to find in the editor (engine form, CR LF breaks).
+    void navigateRequested(const QString& cellText);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;            // StringGrid1KeyDown
+    void mouseDoubleClickEvent(QMouseEvent* event) override;  // StringGrid1DblClick
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    ResultsModel* model_ = nullptr;
+    ResultsDelegate* delegate_ = nullptr;
+    QMenu* popup_ = nullptr;
+    QAction* copy_ = nullptr;
+};
+
+}  // namespace tavrik::ui
