@@ -11,7 +11,7 @@ namespace tavrik::ui {
 
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     enum Role {
         DifferenceRole = Qt::UserRole + 1,  // column 4 as int (qlonglong); invalid for other rows
         RowKindRole,                        // tavrik::RowKind as int
@@ -28,7 +28,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;  // selectable, not editable
 
-private:
+  private:
     std::shared_ptr<const CheckResult> result_;
 };
 

@@ -10,6 +10,7 @@
 #include "tavrik/engine.h"
 
 class QLabel;
+class QResizeEvent;
 
 namespace tavrik::ui {
 
@@ -17,7 +18,7 @@ class ResultsTable;
 
 class ResultsPanel : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit ResultsPanel(QWidget* parent = nullptr);
 
     // Destroys the current table and builds a new, empty, hidden one named
@@ -32,10 +33,15 @@ public:
     QLabel* captionLabel(std::size_t row) const { return captions_[row]; }
     QLabel* numberLabel(std::size_t row) const { return numbers_[row]; }
 
-signals:
+  signals:
     void tableRebuilt(tavrik::ui::ResultsTable* table);
 
-private:
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void placeTable();
+
     ResultsTable* table_ = nullptr;
     std::array<QLabel*, kSummaryRowCount> captions_{};
     std::array<QLabel*, kSummaryRowCount> numbers_{};

@@ -19,7 +19,7 @@ class ResultsDelegate;
 
 class ResultsTable : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit ResultsTable(QWidget* parent = nullptr);
 
     // Fills the table with a completed check. `highlightLong` and `threshold`
@@ -39,26 +39,37 @@ public:
 
     // The selection as the navigation and copy see it: left..right columns,
     // top..bottom rows (inclusive); the current cell alone when nothing else.
-    QString selectedCellsText() const;  // rows on lines, cells of a row joined by tabs
+    QString selectedCellsText() const;     // rows on lines, cells of a row joined by tabs
     QString lastSelectedCellText() const;  // bottom cell of the rightmost selected column
 
     // Handlers under their designer names.
     void StringGrid1DblClick();  // emits navigateRequested(lastSelectedCellText())
     void N1Click();              // copies the selection
 
-    QMenu* popupMenu() const { return popup_; }  // "PopupMenu1"
+    QMenu* popupMenu() const { return popup_; }    // "PopupMenu1"
     QAction* copyAction() const { return copy_; }  // "N1"
 
-signals:
+  signals:
     // A cell's text to find in the editor (engine form, CR LF breaks).
     void navigateRequested(const QString& cellText);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;            // StringGrid1KeyDown
     void mouseDoubleClickEvent(QMouseEvent* event) override;  // StringGrid1DblClick
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;  // a right click keeps the selection
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
+    struct CellRange {
+        int left = 0;
+        int right = 0;
+        int top = 0;
+        int bottom = 0;
+    };
+    CellRange selectedRange() const;
+    QString cellText(int row, int column) const;
+
     ResultsModel* model_ = nullptr;
     ResultsDelegate* delegate_ = nullptr;
     QMenu* popup_ = nullptr;

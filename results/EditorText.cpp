@@ -1,0 +1,166 @@
+#include "EditorText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QStringEncoder>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+
+namespace tavrik::ui {
+
+namespace {
+
+// Characters of the document's raw text that stand for a line break.
+constexpr bool isBreak(char16_t c) {
+    return c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
+           c == 0xFDD0 /* beginning of frame */ || c == 0xFDD1 /* end of frame */;
+}
+
+void colourRange(QTextDocument& document, int from, int to, const QColor& colour) {
+    QTextCursor cursor(&document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    QTextCharFormat format;
+    format.setForeground(colour);
+    cursor.mergeCharFormat(format);
+}
+
+// The start of the last displayed line of the editor that wholly holds an
+// occurrence of `needle` in `haystack` (editorSearchText of its document), or
+// -1. Occurrences are tried from the end backwards, so the first one that
+// fits in its line gives the answer; a text with a line break fits nowhere.
+int lastLineStartHolding(QTextEdit& editor, const QString& haystack, const QString& needle) {
+    if (needle.isEmpty() || needle.contains(QLatin1Char('\n'))) {
+        return -1;
+    }
+    QTextDocument& document = *editor.document();
+    const bool wrapped = editor.lineWrapMode() != QTextEdit::NoWrap;
+    QAbstractTextDocumentLayout* documentLayout = document.documentLayout();
+    const qsizetype length = needle.size();
+    for (qsizetype at = haystack.lastIndexOf(needle); at >= 0;
+         at = at == 0 ? -1 : haystack.lastIndexOf(needle, at - 1)) {
+        const auto start = static_cast<int>(at);
+        if (!wrapped) {
+            // One displayed line per break-separated stretch of text.
+            const qsizetype lineBreak = haystack.lastIndexOf(QLatin1Char('\n'), at);
+            return static_cast<int>(lineBreak + 1);
+        }
+        const QTextBlock block = document.findBlock(start);
+        if (!block.isValid()) {
+            continue;
+        }
+        QTextLayout* layout = block.layout();
+        if (layout == nullptr || layout->lineCount() == 0) {
+            // Asking for the block's place lays the document out that far.
+            documentLayout->blockBoundingRect(block);
+            layout = block.layout();
+        }
+        const int inBlock = start - block.position();
+        if (layout == nullptr || layout->lineCount() == 0) {
+            return block.position();  // not laid out (no width yet): the block is the line
+        }
+        const QTextLine line = layout->lineForTextPosition(inBlock);
+        if (!line.isValid()) {
+            continue;
+        }
+        if (inBlock + length <= line.textStart() + line.textLength()) {
+            return block.position() + line.textStart();
+        }
+    }
+    return -1;
+}
+
+// Selects and reddens the first occurrence of `text`, then puts the caret at
+// the start of the last displayed line that holds it. False when absent.
+bool markText(QTextEdit& editor, const QString& text) {
+    if (text.isEmpty()) {
+        return false;
+    }
+    QTextDocument& document = *editor.document();
+    const QString haystack = editorSearchText(document);
+    const qsizetype first = haystack.indexOf(text);
+    if (first < 0) {
+        return false;
+    }
+    const auto from = static_cast<int>(first);
+    const auto to = static_cast<int>(first + text.size());
+    colourRange(document, from, to, Qt::red);
+
+    QTextCursor cursor(&document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    editor.setTextCursor(cursor);
+    editor.ensureCursorVisible();
+
+    const int lineStart = lastLineStartHolding(editor, haystack, text);
+    if (lineStart >= 0) {
+        cursor.setPosition(lineStart);
+        editor.setTextCursor(cursor);
+        editor.ensureCursorVisible();
+    }
+    return true;
+}
+
+}  // namespace
+
+QString editorSearchText(const QTextDocument& document) {
+    QString text = document.toRawText();
+    for (QChar& c : text) {
+        if (isBreak(c.unicode())) {
+            c = QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+std::string editorCheckText(const QTextDocument& document) {
+    const QString raw = document.toRawText();
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    // Room for the worst case (3 bytes per UTF-16 unit; a break takes 2).
+    std::string out(static_cast<std::size_t>(encoder.requiredSpace(raw.size())), '\0');
+    char* const begin = out.data();
+    char* end = begin;
+    const QStringView view(raw);
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        if (isBreak(view[i].unicode())) {
+            end = encoder.appendToBuffer(end, view.sliced(runStart, i - runStart));
+            *end++ = '\r';
+            *end++ = '\n';
+            runStart = i + 1;
+        }
+    }
+    end = encoder.appendToBuffer(end, view.sliced(runStart));
+    out.resize(static_cast<std::size_t>(end - begin));
+    return out;
+}
+
+QString toEditorText(const QString& engineText) {
+    QString text = engineText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+void navigateToText(QTextEdit& editor, const QString& cellText) {
+    QTextDocument& document = *editor.document();
+    // One merge over the whole document: an explicit black, not the default.
+    QTextCursor all(&document);
+    all.select(QTextCursor::Document);
+    QTextCharFormat black;
+    black.setForeground(Qt::black);
+    all.mergeCharFormat(black);
+
+    QTextCursor start(&document);
+    editor.setTextCursor(start);
+
+    markText(editor, toEditorText(cellText));
+}
+
+bool markFirstOccurrence(QTextEdit& editor, const QString& text) {
+    return markText(editor, toEditorText(text));
+}
+
+}  // namespace tavrik::ui
