@@ -1,1 +1,108 @@
+// runCheck(): the stages of one check in their order.
 #include "tavrik/engine.h"
+#include "extract.h"
+#include "scan.h"
+#include "timecode.h"
+
+namespace tavrik {
+
+namespace {
+
+void report(const ProgressCallback& progress, int percent) {
+    if (progress) {
+        progress(percent);
+    }
+}
+
+// The frame number of an entry: its last two characters as a decimal number.
+bool frameNumberAbove24(std::string_view entry) {
+    if (entry.size() < 2) {
+        return false;
+    }
+    const char tens = entry[entry.size() - 2];
+    const char units = entry[entry.size() - 1];
+    if (tens < '0' || tens > '9' || units < '0' || units > '9') {
+        return false;
+    }
+    return (tens - '0') * 10 + (units - '0') > 24;
+}
+
+}  // namespace
+
+CheckResult runCheck(std::string_view text, const CheckOptions& options,
+                     const ProgressCallback& progress) {
+    CheckResult result;
+    const char separator = detail::separatorChar(options.separator);
+
+    report(progress, 20);
+    detail::findTimecodes(text, separator, options.frameNumbers ? 4 : 3, result.timecodes);
+    if (result.timecodes.size() <= 1) {
+        report(progress, 20);
+        detail::findTimecodes(text, separator, 2, result.timecodes);
+    }
+    if (result.timecodes.size() < 2) {
+        result.outcome = Outcome::TooFewTimecodes;
+        return result;
+    }
+    report(progress, 40);
+
+    // Every entry is tested, the last one included.
+    if (options.frameNumbers) {
+        for (const std::string& entry : result.timecodes) {
+            const std::string_view t = detail::trimmed(entry);
+            if (frameNumberAbove24(t)) {
+                result.outcome = Outcome::FrameNumber;
+                result.stopText = std::string(t);
+                return result;
+            }
+        }
+    }
+    report(progress, 60);
+
+    // Each entry is converted once; the first one that the time rule rejects
+    // stops the check and leaves no rows and no counts behind.
+    result.values.reserve(result.timecodes.size());
+    std::string storage;
+    for (const std::string& entry : result.timecodes) {
+        const std::string_view ruleText = detail::ruleText(entry, options, storage);
+        const auto seconds = detail::parseTimeOfDay(ruleText);
+        if (!seconds) {
+            result.outcome = Outcome::InvalidTime;
+            result.stopText = std::string(ruleText);
+            result.values.clear();
+            result.values.shrink_to_fit();
+            return result;
+        }
+        result.values.push_back(*seconds);
+    }
+    for (std::size_t r = 0; r + 1 < result.values.size(); ++r) {
+        const std::int64_t difference =
+            std::int64_t{result.values[r + 1]} - std::int64_t{result.values[r]};
+        result.backwardCount += difference < 0 ? 1 : 0;
+        result.longCount += difference > options.threshold ? 1 : 0;
+    }
+    report(progress, 80);
+
+    result.scan = detail::scanParagraphs(text, result.extraRows);
+    report(progress, 90);
+
+    // The four balance comparisons, in the order the summary runs them.
+    const ScanCounts& scan = result.scan;
+    using detail::MarkKind;
+    if (scan.openBracket < scan.closeBracket) {
+        detail::locateUnpaired(text, MarkKind::Bracket, false, result.extraRows);
+    }
+    if (scan.openQuote < scan.closeQuote) {
+        detail::locateUnpaired(text, MarkKind::Quote, false, result.extraRows);
+    }
+    if (scan.openBracket > scan.closeBracket) {
+        detail::locateUnpaired(text, MarkKind::Bracket, true, result.extraRows);
+    }
+    if (scan.openQuote > scan.closeQuote) {
+        detail::locateUnpaired(text, MarkKind::Quote, true, result.extraRows);
+    }
+    result.outcome = Outcome::Completed;
+    return result;
+}
+
+}  // namespace tavrik

@@ -1,0 +1,111 @@
+// Texts shown to the user: stop messages, the seconds word and the rows of
+// the summary panel.
+#include <cstdlib>
+
+#include "tavrik/engine.h"
+
+namespace tavrik {
+
+std::string secondsWord(std::string_view number) {
+    std::string_view digits = number;
+    if (!digits.empty() && digits.front() == '-') {
+        digits.remove_prefix(1);
+    }
+    if (digits.empty()) {
+        return {};
+    }
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return {};
+        }
+    }
+    const bool endsInOne = digits.back() == '1';
+    const bool endsInEleven = digits.size() >= 2 && digits[digits.size() - 2] == '1';
+    return endsInOne && !endsInEleven ? "секунды" : "секунд";
+}
+
+std::string frameNumberMessage(std::string_view entry) {
+    std::string message = "Номер кадра не может быть более 24 [";
+    message.append(entry);
+    message += ']';
+    return message;
+}
+
+std::string timeErrorMessage(std::string_view text) {
+    std::string message = "'";
+    message.append(text);
+    message += "' is not a valid time";
+    return message;
+}
+
+std::string stopMessage(const CheckResult& result) {
+    switch (result.outcome) {
+        case Outcome::Completed:
+            return {};
+        case Outcome::TooFewTimecodes:
+            return std::string(kNoTimecodesMessage);
+        case Outcome::FrameNumber:
+            return frameNumberMessage(result.stopText);
+        case Outcome::InvalidTime:
+            return timeErrorMessage(result.stopText);
+    }
+    return {};
+}
+
+namespace {
+
+// One balance row: the surplus side names the caption, equal counts keep
+// the caption the panel starts with.
+SummaryRow balanceRow(std::int64_t opening, std::int64_t closing, const char* balancedCaption,
+                      const char* openingCaption, const char* closingCaption) {
+    SummaryRow row;
+    if (opening < closing) {
+        row.caption = closingCaption;
+    } else if (opening > closing) {
+        row.caption = openingCaption;
+    } else {
+        row.caption = balancedCaption;
+    }
+    row.number = std::to_string(opening > closing ? opening - closing : closing - opening);
+    row.red = opening != closing;
+    return row;
+}
+
+SummaryRow countRow(const char* caption, std::int64_t count) {
+    return SummaryRow{caption, std::to_string(count), count != 0};
+}
+
+}  // namespace
+
+std::array<SummaryRow, kSummaryRowCount> summarize(const CheckResult& result,
+                                                   std::int32_t threshold) {
+    std::array<SummaryRow, kSummaryRowCount> rows;
+    rows[kSummaryBackward] = {"Ошибочных тайм-кодов: ", std::to_string(result.backwardCount),
+                              result.backwardCount > 0};
+    SummaryRow& longRow = rows[kSummaryLong];
+    longRow.number = std::to_string(result.longCount);
+    longRow.red = result.longCount > 0;
+    if (longRow.red) {
+        const std::string n = std::to_string(threshold);
+        longRow.caption = "Интервалов более \r\n" + n + " " + secondsWord(n);
+    } else {
+        longRow.caption = "Ошибочных таймов: ";
+    }
+    rows[kSummarySpaceAtEnd] =
+        countRow("Лишних пробелов\r\nв конце абзацев: ", result.scan.spaceBeforeBreak);
+    rows[kSummaryDoubleSpace] = countRow("Лишних двойных пробелов: ", result.scan.doubleSpace);
+    rows[kSummaryQuotes] = balanceRow(result.scan.openQuote, result.scan.closeQuote,
+                                      "Разница в открывающих \r\nи закрывающих кавычках: ",
+                                      "Открывающих кавычек в \r\nтексте больше на: ",
+                                      "Закрывающих кавычек в \r\nтексте больше на: ");
+    rows[kSummaryBrackets] = balanceRow(result.scan.openBracket, result.scan.closeBracket,
+                                        "Разница в открывающих \r\nи закрывающих скобках: ",
+                                        "Открывающих скобок в \r\nтексте больше на: ",
+                                        "Закрывающих скобок в \r\nтексте больше на: ");
+    rows[kSummaryNoEndMark] = countRow(
+        "Абзацев не заканчивающихся на \r\nлогические (\".\", \"!\", \"?\", \"…\", \")\"):",
+        result.scan.noEndMark);
+    return rows;
+}
+
+}  // namespace tavrik

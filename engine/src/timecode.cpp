@@ -1,0 +1,149 @@
+// Timecode values: the entry value of a timecode-list entry in seconds.
+#include <algorithm>
+#include <limits>
+
+#include "tavrik/engine.h"
+#include "timecode.h"
+#include "utf8.h"
+
+namespace tavrik {
+namespace detail {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+class TimeReader {
+  public:
+    explicit TimeReader(std::string_view text) : text_(text) {}
+
+    void skipSpaces() {
+        while (pos_ < text_.size() && text_[pos_] == ' ') {
+            ++pos_;
+        }
+    }
+
+    bool take(char c) {
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    // A run of one or more digits; a value too large for any field is kept
+    // at a bound that every range test rejects.
+    std::optional<std::int32_t> number() {
+        if (pos_ >= text_.size() || !isDigit(text_[pos_])) {
+            return std::nullopt;
+        }
+        std::int32_t value = 0;
+        for (; pos_ < text_.size() && isDigit(text_[pos_]); ++pos_) {
+            value = std::min(value * 10 + (text_[pos_] - '0'), 1000000);
+        }
+        return value;
+    }
+
+    bool atEnd() const { return pos_ == text_.size(); }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::int32_t> parseTimeOfDay(std::string_view text) {
+    TimeReader reader(text);
+    std::int32_t fields[3] = {0, 0, 0};
+    for (int field = 0; field < 3; ++field) {
+        if (field > 0) {
+            reader.skipSpaces();
+            if (!reader.take(':')) {
+                break;
+            }
+        }
+        reader.skipSpaces();
+        const auto value = reader.number();
+        if (!value) {
+            return std::nullopt;
+        }
+        fields[field] = *value;
+    }
+    reader.skipSpaces();
+    if (!reader.atEnd() || fields[0] > 23 || fields[1] > 59 || fields[2] > 59) {
+        return std::nullopt;
+    }
+    return fields[0] * 3600 + fields[1] * 60 + fields[2];
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32U; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && blank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && blank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string_view withoutFrameNumber(std::string_view text) {
+    const std::string_view t = trimmed(text);
+    const std::size_t length = utf8::length(t);
+    return length <= 3 ? std::string_view() : utf8::prefix(t, length - 3);
+}
+
+std::string_view ruleText(std::string_view entry, const CheckOptions& options,
+                          std::string& storage) {
+    storage.assign(entry);
+    if (options.separator != Separator::Colon) {
+        const char separator = options.separator == Separator::Dot ? '.' : '-';
+        std::replace(storage.begin(), storage.end(), separator, ':');
+    }
+    const std::string_view text =
+        options.frameNumbers ? withoutFrameNumber(storage) : trimmed(storage);
+    if (utf8::length(text) == 5) {
+        std::string prefixed = "00:";
+        prefixed.append(text);
+        storage.swap(prefixed);
+        return storage;
+    }
+    return text;
+}
+
+}  // namespace detail
+
+TimeError::TimeError(std::string text)
+    : std::runtime_error(timeErrorMessage(text)), text_(std::move(text)) {}
+
+std::int32_t timecodeToSeconds(std::string_view text) {
+    std::string prefixed;
+    if (utf8::length(text) == 5) {
+        prefixed = "00:" + std::string(text);
+        text = prefixed;
+    }
+    if (const auto seconds = detail::parseTimeOfDay(text)) {
+        return *seconds;
+    }
+    throw TimeError(std::string(text));
+}
+
+std::string stripFrameNumber(std::string_view text) {
+    return std::string(detail::withoutFrameNumber(text));
+}
+
+std::int32_t entryValue(std::string_view entry, const CheckOptions& options) {
+    std::string storage;
+    const std::string_view text = detail::ruleText(entry, options, storage);
+    if (const auto seconds = detail::parseTimeOfDay(text)) {
+        return *seconds;
+    }
+    throw TimeError(std::string(text));
+}
+
+}  // namespace tavrik

@@ -1,0 +1,32 @@
+// Engine-internal pieces of the timecode values: the time-of-day rule
+// without exceptions, and the text that an entry hands to it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tavrik/engine.h"
+
+namespace tavrik::detail {
+
+// The time-of-day rule: hours[:minutes[:seconds]], each a run of digits,
+// spaces passed over before numbers, before colons and at the end; hours
+// 0-23, minutes and seconds 0-59; nothing else left over.
+std::optional<std::int32_t> parseTimeOfDay(std::string_view text);
+
+// The text that the entry value hands to the time-of-day rule: separators
+// replaced by colons, trimmed or stripped of its frame number, and "00:" in
+// front of a five-character text. Built in `storage`, which callers reuse
+// so that a long list of entries costs no allocations.
+std::string_view ruleText(std::string_view entry, const CheckOptions& options,
+                          std::string& storage);
+
+// Leading and trailing characters with codes up to 32 removed.
+std::string_view trimmed(std::string_view text);
+
+// The trimmed text without its last three characters.
+std::string_view withoutFrameNumber(std::string_view text);
+
+}  // namespace tavrik::detail
