@@ -1,0 +1,149 @@
+#include "CommandLine.h"
+
+#include <charconv>
+#include <string>
+
+#include <QCommandLineParser>
+
+namespace tavrik::cli {
+
+namespace {
+
+// A whole 32-bit integer, optionally signed; nothing else around it.
+bool parseInt32(const QString& text, std::int32_t& value) {
+    std::string digits = text.toStdString();
+    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') {
+        digits.erase(0, 1);
+    }
+    const char* const end = digits.data() + digits.size();
+    const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
+    return !digits.empty() && ec == std::errc() && ptr == end;
+}
+
+QString badValue(const QString& option, const QString& value, const QString& expected) {
+    return QStringLiteral("invalid value '%1' for --%2 (expected %3)").arg(value, option, expected);
+}
+
+const QString kHelpFooter = QStringLiteral(
+    "\n"
+    "Checks the timecodes (order, intervals over the threshold, frame numbers)\n"
+    "and the typography (spaces before line breaks, double spaces, paragraph\n"
+    "ends, \u00AB \u00BB and ( ) balance) of each FILE, as the Tavrik window does.\n"
+    "\n"
+    "Formats:\n"
+    "  text     per file: the summary, then the findings table, one row per\n"
+    "           line, cells separated by tabs; intervals marked backward/long.\n"
+    "           Control characters in cells are shown as \\r, \\n, \\t, \\xNN.\n"
+    "  json     one JSON object per file, one per line.\n"
+    "  summary  one line per file: name, outcome, counters and scan counts.\n"
+    "\n"
+    "Exit status: 0 when every file checked clean, 1 when a file has a finding\n"
+    "or its check stopped, 2 on a usage error or a file that cannot be read.\n");
+
+}  // namespace
+
+Invocation parseCommandLine(const QStringList& arguments) {
+    Invocation result;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Checks transcripts with timecodes. FILE \"-\" reads standard input."));
+    const QCommandLineOption separator(
+        QStringLiteral("separator"),
+        QStringLiteral("Timecode separator: colon, dot or hyphen (default colon)."),
+        QStringLiteral("sep"), QStringLiteral("colon"));
+    const QCommandLineOption frames(QStringLiteral("frames"),
+                                    QStringLiteral("Timecodes end in a two-digit frame number."));
+    const QCommandLineOption threshold(
+        QStringLiteral("threshold"),
+        QStringLiteral("Long-interval threshold in seconds, any 32-bit integer (default 60)."),
+        QStringLiteral("N"), QStringLiteral("60"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("Output: text, json or summary (default text)."),
+                                    QStringLiteral("fmt"), QStringLiteral("text"));
+    const QCommandLineOption encoding(
+        QStringLiteral("encoding"),
+        QStringLiteral("Input encoding: auto, utf-8 or windows-1251 (default auto: UTF-8 when "
+                       "the bytes are valid UTF-8, Windows-1251 otherwise)."),
+        QStringLiteral("enc"), QStringLiteral("auto"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOptions({separator, frames, threshold, format, encoding, help, version});
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("Files to check; - is standard input."),
+                                 QStringLiteral("FILE..."));
+
+    auto usageError = [&result](const QString& message) {
+        result.action = Invocation::Action::UsageError;
+        result.error = message;
+        return result;
+    };
+
+    if (!parser.parse(arguments)) {
+        return usageError(parser.errorText());
+    }
+    if (parser.isSet(help)) {
+        result.action = Invocation::Action::Help;
+        result.helpText = parser.helpText() + kHelpFooter;
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = Invocation::Action::Version;
+        return result;
+    }
+
+    const QString sep = parser.value(separator);
+    if (sep == QLatin1String("colon")) {
+        result.options.separator = Separator::Colon;
+    } else if (sep == QLatin1String("dot")) {
+        result.options.separator = Separator::Dot;
+    } else if (sep == QLatin1String("hyphen")) {
+        result.options.separator = Separator::Hyphen;
+    } else {
+        return usageError(
+            badValue(QStringLiteral("separator"), sep, QStringLiteral("colon, dot or hyphen")));
+    }
+
+    result.options.frameNumbers = parser.isSet(frames);
+
+    const QString limit = parser.value(threshold);
+    if (!parseInt32(limit, result.options.threshold)) {
+        return usageError(
+            badValue(QStringLiteral("threshold"), limit,
+                     QStringLiteral("a whole number from -2147483648 to 2147483647")));
+    }
+
+    const QString fmt = parser.value(format);
+    if (fmt == QLatin1String("text")) {
+        result.format = Format::Text;
+    } else if (fmt == QLatin1String("json")) {
+        result.format = Format::Json;
+    } else if (fmt == QLatin1String("summary")) {
+        result.format = Format::Summary;
+    } else {
+        return usageError(
+            badValue(QStringLiteral("format"), fmt, QStringLiteral("text, json or summary")));
+    }
+
+    const QString enc = parser.value(encoding).toLower();
+    if (enc == QLatin1String("auto")) {
+        result.encoding = Encoding::Auto;
+    } else if (enc == QLatin1String("utf-8") || enc == QLatin1String("utf8")) {
+        result.encoding = Encoding::Utf8;
+    } else if (enc == QLatin1String("windows-1251") || enc == QLatin1String("cp1251")) {
+        result.encoding = Encoding::Windows1251;
+    } else {
+        return usageError(badValue(QStringLiteral("encoding"), parser.value(encoding),
+                                   QStringLiteral("auto, utf-8 or windows-1251")));
+    }
+
+    result.files = parser.positionalArguments();
+    if (result.files.isEmpty()) {
+        return usageError(QStringLiteral("no FILE given"));
+    }
+    return result;
+}
+
+}  // namespace tavrik::cli

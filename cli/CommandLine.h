@@ -1,0 +1,28 @@
+// The command line of tavrik-check.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "InputText.h"
+#include "Reports.h"
+#include "tavrik/engine.h"
+
+namespace tavrik::cli {
+
+struct Invocation {
+    enum class Action : std::uint8_t { Check, Help, Version, UsageError };
+
+    Action action = Action::Check;
+    CheckOptions options;
+    Format format = Format::Text;
+    Encoding encoding = Encoding::Auto;
+    QStringList files;
+    QString helpText;  // Help
+    QString error;     // UsageError: what was wrong, one line
+};
+
+// Parses the arguments, program name first (as QCoreApplication::arguments()).
+Invocation parseCommandLine(const QStringList& arguments);
+
+}  // namespace tavrik::cli
