@@ -1,0 +1,48 @@
+#include "SourceEditor.h"
+
+#include <QKeyEvent>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace tavrik::app {
+
+SourceEditor::SourceEditor(QWidget* parent) : QTextEdit(parent) {
+    setObjectName(QStringLiteral("memo2"));
+    setStatusTip(QStringLiteral("Сюда вставляется проверяемый текст"));
+    setAcceptRichText(true);
+    setTabChangesFocus(true);  // Tab moves on through the window's focus order
+    setWordWrap(false);
+}
+
+void SourceEditor::setWordWrap(bool on) {
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+}
+
+void SourceEditor::replaceWithPlaceholder(const QString& text) {
+    QTextCharFormat format;
+    format.setFontFamilies({QStringLiteral("MS Sans Serif")});
+    format.setFontPointSize(8);
+    format.setFontWeight(QFont::Normal);
+    format.setFontItalic(false);
+    format.setFontUnderline(false);
+    format.setForeground(QColor(0, 0, 0));
+
+    // The old text is thrown away whole: no need to reformat it first.
+    document()->clear();
+    QTextCursor cursor(document());
+    cursor.insertText(text, format);
+    setCurrentCharFormat(format);
+    selectAll();
+}
+
+void SourceEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier) != 0) {
+        selectAll();
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+}  // namespace tavrik::app

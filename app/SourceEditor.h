@@ -1,0 +1,33 @@
+// memo2: the rich-text editor that holds the text a check examines.
+//
+// Pasted formatted text keeps its formatting; a check reads the document
+// through editorCheckText() (CR LF breaks, every character as it is). Qt's
+// editor has no length limit of its own to lift.
+#pragma once
+
+#include <QTextEdit>
+
+namespace tavrik::app {
+
+class SourceEditor : public QTextEdit {
+    Q_OBJECT
+  public:
+    explicit SourceEditor(QWidget* parent = nullptr);
+
+    // Word wrap on: lines wrap at the editor's width, vertical scroll bar
+    // only. Off: a line runs on to its break, both scroll bars. The text and
+    // its formatting stay as they are.
+    void setWordWrap(bool on);
+    bool wordWrap() const { return lineWrapMode() != QTextEdit::NoWrap; }
+
+    // Replaces the whole text by `text` in MS Sans Serif 8 pt, black, not
+    // bold, italic or underlined, and selects it all.
+    void replaceWithPlaceholder(const QString& text);
+
+  protected:
+    // Memo2KeyDown: Ctrl+A, also with Shift or Alt held, selects the whole
+    // text; the key then goes on to the editor's own handling.
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace tavrik::app

@@ -1,0 +1,386 @@
+#include "TForm1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "CharCounter.h"
+#include "CommandPanel.h"
+#include "EditorText.h"
+#include "HintRouter.h"
+#include "IntegerEdit.h"
+#include "MessageBoxes.h"
+#include "ResultsModel.h"
+#include "ResultsPanel.h"
+#include "ResultsTable.h"
+#include "Settings.h"
+#include "SourceEditor.h"
+#include "StatusBar.h"
+
+namespace tavrik::app {
+
+namespace {
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Clears a flag when the scope ends, however it ends.
+class FlagGuard {
+  public:
+    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagGuard() { flag_ = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+  private:
+    bool& flag_;
+};
+
+}  // namespace
+
+TForm1::TForm1(const QString& settingsPath, QWidget* parent)
+    : QWidget(parent),
+      runner_([](std::string_view text, const CheckOptions& options,
+                 const ProgressCallback& progress) { return runCheck(text, options, progress); }) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tavrik"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    move(0, 0);
+    resize(816, 609);
+
+    buildLayout();
+    wire();
+    chainFocusOrder();
+
+    guarded([&] { settingsPath_ = settingsPath.isEmpty() ? settingsFilePath() : settingsPath; });
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::setCheckRunner(CheckRunner runner) {
+    runner_ = std::move(runner);
+}
+
+ui::ResultsTable* TForm1::resultsTable() const {
+    return panel2_->table();
+}
+
+bool TForm1::inResultsMode() const {
+    return !panel2_->isHidden();
+}
+
+void TForm1::buildLayout() {
+    panel1_ = new CommandPanel;
+    panel1_->setMinimumHeight(16);
+    memo2_ = new SourceEditor;
+    panel2_ = new ui::ResultsPanel;
+    if (panel2_->objectName().isEmpty()) {
+        panel2_->setObjectName(QStringLiteral("Panel2"));
+    }
+    panel2_->setMinimumWidth(60);
+    panel2_->hide();
+
+    splitter1_ = new QSplitter(Qt::Horizontal);
+    splitter1_->setObjectName(QStringLiteral("Splitter1"));
+    splitter1_->setHandleWidth(3);
+    splitter1_->setChildrenCollapsible(false);
+    splitter1_->addWidget(memo2_);
+    splitter1_->addWidget(panel2_);
+    splitter1_->setStretchFactor(0, 1);
+    splitter1_->setStretchFactor(1, 0);
+
+    splitter2_ = new QSplitter(Qt::Vertical);
+    splitter2_->setObjectName(QStringLiteral("Splitter2"));
+    splitter2_->setHandleWidth(3);
+    splitter2_->setChildrenCollapsible(false);
+    splitter2_->addWidget(panel1_);
+    splitter2_->addWidget(splitter1_);
+    splitter2_->setStretchFactor(0, 0);
+    splitter2_->setStretchFactor(1, 1);
+    splitter2_->setSizes({CommandPanel::kHeight, 609 - CommandPanel::kHeight});
+
+    statusBar_ = new StatusBar;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(splitter2_, 1);
+    layout->addWidget(statusBar_);
+
+    // The timecode list of a check: never shown.
+    memo1_ = new QPlainTextEdit(this);
+    memo1_->setObjectName(QStringLiteral("Memo1"));
+    memo1_->setFocusPolicy(Qt::NoFocus);
+    memo1_->hide();
+
+    hints_ = new HintRouter(this);
+    counter_ = new CharCounter(memo2_, this);
+}
+
+void TForm1::wire() {
+    connect(panel1_->button2(), &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(panel1_->button3(), &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(panel1_->checkBox3(), &QCheckBox::toggled, this, &TForm1::CheckBox3Click);
+    connect(panel1_->threshold(), &IntegerEdit::enterPressed, this,
+            &TForm1::RzNumericEdit1KeyPress);
+    connect(memo2_, &QTextEdit::textChanged, this, [this] {
+        guarded([this] { counter_->memo2Change(); });  // memo2Change
+    });
+    connect(counter_, &CharCounter::countsChanged, this, &TForm1::showCounts);
+    connect(hints_, &HintRouter::hintChanged, this, &TForm1::ApplicationEvents1Hint);
+}
+
+void TForm1::chainFocusOrder() {
+    // The editor, then the strip in its designed order; the results table is
+    // chained after RadioButton3 whenever a reset builds it.
+    QWidget* order[] = {memo2_,
+                        panel1_->button3(),
+                        panel1_->checkBox1(),
+                        panel1_->checkBox3(),
+                        panel1_->radioButton2(),
+                        panel1_->radioButton1(),
+                        panel1_->checkBox2(),
+                        panel1_->threshold(),
+                        panel1_->button2(),
+                        panel1_->radioButton3()};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void TForm1::FormCreate() {
+    // Each step reports its own error; the window opens whatever happens.
+    guarded([this] { loadSettings(); });
+    Button3Click();
+}
+
+void TForm1::loadSettings() {
+    const WindowSettings settings = tavrik::readSettings(settingsPath_);
+    panel1_->checkBox1()->setChecked(settings.frameNumbers);
+    panel1_->checkBox3()->setChecked(settings.wrap);
+    CheckBox3Click();
+    panel1_->checkBox2()->setChecked(settings.highlightLong);
+    panel1_->threshold()->setValue(settings.threshold);
+    panel1_->setSeparator(settings.separator);
+    move(settings.x, settings.y);
+    resize(std::max(settings.width, kMinimumWidth), std::max(settings.height, kMinimumHeight));
+}
+
+void TForm1::FormDestroy() {
+    if (settingsWritten_ || settingsPath_.isEmpty()) {
+        return;
+    }
+    settingsWritten_ = true;
+    QWidget* boxParent = isVisible() ? this : nullptr;
+    try {
+        WindowSettings settings;
+        settings.frameNumbers = panel1_->checkBox1()->isChecked();
+        settings.wrap = panel1_->checkBox3()->isChecked();
+        settings.highlightLong = panel1_->checkBox2()->isChecked();
+        settings.threshold = panel1_->threshold()->value();
+        settings.separator = panel1_->options().separator;
+        settings.x = pos().x();
+        settings.y = pos().y();
+        settings.height = height();
+        settings.width = width();
+        tavrik::writeSettings(settingsPath_, settings);
+    } catch (const std::exception& error) {
+        showErrorBox(boxParent, QString::fromUtf8(error.what()));
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormDestroy();
+    event->accept();
+}
+
+void TForm1::Button2Click() {
+    // The message boxes of a check run the event loop: a second press then
+    // finds the first check still under way and is ignored.
+    if (checkRunning_) {
+        return;
+    }
+    FlagGuard running(checkRunning_);
+    try {
+        // The options as they stand now hold for the whole check.
+        const CheckOptions options = panel1_->options();
+        const bool highlightLong = panel1_->checkBox2()->isChecked();
+        const std::string text = ui::editorCheckText(*memo2_->document());
+
+        statusBar_->progressBar()->show();
+        auto result = std::make_shared<const CheckResult>(
+            runner_(text, options, [this](int percent) { setProgress(percent); }));
+
+        if (result->outcome == Outcome::TooFewTimecodes) {
+            showPlainBox(this, fromUtf8(kNoTimecodesMessage));
+            endStoppedCheck();
+            return;
+        }
+        Button1Click(result, options, highlightLong);
+    } catch (const std::exception& error) {
+        showErrorBox(this, QString::fromUtf8(error.what()));
+        discardCheck();
+    }
+}
+
+void TForm1::Button1Click(const std::shared_ptr<const CheckResult>& result,
+                          const CheckOptions& options, bool highlightLong) {
+    switch (result->outcome) {
+        case Outcome::FrameNumber:
+            showPlainBox(this, fromUtf8(frameNumberMessage(result->stopText)));
+            // Looked up in the editor's text as it is now, after the box.
+            ui::markFirstOccurrence(*memo2_, fromUtf8(result->stopText));
+            endStoppedCheck();
+            break;
+        case Outcome::InvalidTime:
+            showErrorBox(this, fromUtf8(timeErrorMessage(result->stopText)));
+            endStoppedCheck();
+            break;
+        case Outcome::TooFewTimecodes:
+            showPlainBox(this, fromUtf8(kNoTimecodesMessage));
+            endStoppedCheck();
+            break;
+        case Outcome::Completed:
+            showResults(result, options, highlightLong);
+            break;
+    }
+}
+
+void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
+                         const CheckOptions& options, bool highlightLong) {
+    QStringList timecodes;
+    timecodes.reserve(static_cast<qsizetype>(result->timecodes.size()));
+    for (const std::string& timecode : result->timecodes) {
+        timecodes.append(fromUtf8(timecode));
+    }
+    memo1_->setPlainText(timecodes.join(QLatin1Char('\n')));
+    setCounters(result->backwardCount, result->longCount);
+
+    ui::ResultsTable* table = panel2_->table();
+    table->setResult(result, highlightLong, options.threshold);
+    panel2_->showSummary(*result, options.threshold);
+    switchToResultsMode();
+    table->jumpToFirstBackward();
+    hints_->refresh();
+}
+
+void TForm1::switchToResultsMode() {
+    ui::ResultsTable* table = panel2_->table();
+    panel2_->show();
+    if (!panel2Placed_) {
+        // First time shown: the panel takes its designed width at the right.
+        panel2Placed_ = true;
+        const int total = splitter1_->width() - splitter1_->handleWidth();
+        splitter1_->setSizes({std::max(total - kPanel2Width, 0), kPanel2Width});
+    }
+    table->show();
+    panel1_->button2()->hide();
+    panel1_->button3()->show();
+    panel1_->setOptionsVisible(false);
+    table->setFocus();
+    table->narrowValueColumns();
+    setProgress(100);
+    statusBar_->progressBar()->hide();
+    statusBar_->progressBar()->setValue(0);
+}
+
+void TForm1::endStoppedCheck() {
+    memo1_->clear();
+    setCounters(0, 0);
+    statusBar_->progressBar()->setValue(0);
+    statusBar_->progressBar()->hide();
+}
+
+void TForm1::discardCheck() {
+    if (inResultsMode()) {
+        // The results are shown already: only the progress bar is left over.
+        statusBar_->progressBar()->setValue(0);
+        statusBar_->progressBar()->hide();
+        return;
+    }
+    guarded([this] {
+        if (panel2_->table()->resultsModel()->result() != nullptr) {
+            connectTable(panel2_->rebuildTable());
+        }
+        endStoppedCheck();
+    });
+}
+
+void TForm1::setProgress(int percent) {
+    QProgressBar* bar = statusBar_->progressBar();
+    bar->setValue(percent);
+    bar->repaint();  // the check holds the event loop: paint now so it is seen
+}
+
+void TForm1::setCounters(std::int64_t backward, std::int64_t longIntervals) {
+    backwardCount_ = backward;
+    longCount_ = longIntervals;
+    setProperty("Tag", QVariant::fromValue<qlonglong>(backward));
+    panel1_->button1()->setProperty("Tag", QVariant::fromValue<qlonglong>(longIntervals));
+}
+
+void TForm1::Button3Click() {
+    guarded([this] {
+        connectTable(panel2_->rebuildTable());
+        panel2_->hide();
+        panel1_->button2()->show();
+        panel1_->button3()->hide();
+        panel1_->setOptionsVisible(true);
+        statusBar_->label1()->hide();
+        memo1_->clear();
+        setCounters(0, 0);
+        memo2_->setFocus();
+        memo2_->replaceWithPlaceholder(kPlaceholder);
+        hints_->refresh();
+    });
+}
+
+void TForm1::connectTable(ui::ResultsTable* table) {
+    connect(table, &ui::ResultsTable::navigateRequested, this, [this](const QString& cellText) {
+        guarded([&] { ui::navigateToText(*memo2_, cellText); });
+    });
+    QWidget::setTabOrder(panel1_->radioButton3(), table);
+}
+
+void TForm1::CheckBox3Click() {
+    guarded([this] { memo2_->setWordWrap(panel1_->checkBox3()->isChecked()); });
+}
+
+void TForm1::RzNumericEdit1KeyPress() {
+    panel1_->button2()->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::ApplicationEvents1Hint(const QString& hint) {
+    statusBar_->setPanelText(0, hint);
+}
+
+void TForm1::showCounts(const SignCounts& counts) {
+    statusBar_->setPanelText(
+        1, QStringLiteral("Знаков с пробелами: ") + QString::number(counts.withSpaces));
+    statusBar_->setPanelText(
+        2, QStringLiteral("Знаков без пробелов: ") + QString::number(counts.withoutSpaces));
+}
+
+void TForm1::guarded(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        showErrorBox(isVisible() ? this : nullptr, QString::fromUtf8(error.what()));
+    }
+}
+
+}  // namespace tavrik::app

@@ -1,0 +1,135 @@
+// Form1: the program's one window.
+//
+// How the pieces meet:
+//   CommandPanel ("Panel1")   the command strip: Button2/Button3 and the check
+//                             options; TForm1 reads the options from it.
+//   SourceEditor ("memo2")    the text under check, between the splitters.
+//   ResultsPanel ("Panel2")   the results table ("StringGrid1") and the summary,
+//                             right of the editor, shown in results mode only.
+//   StatusBar ("StatusBar1")  hint panel 0 (with ProgressBar1 over it) and the
+//                             character counts in panels 1 and 2.
+//   HintRouter                ApplicationEvents1: hints under the pointer -> panel 0.
+//   CharCounter               memo2's changes -> counts -> panels 1 and 2.
+//
+// Data flows one way: Button2Click reads the editor's text and the options,
+// runs the engine (tavrik::runCheck) once, and hands the result to the table
+// and the summary; a stop is told in a message box instead. Navigation runs
+// back from the table to the editor (ResultsTable::navigateRequested ->
+// navigateToText). The handlers keep their designer names; each one catches
+// every error, shows it in the error box and lets the program go on.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "tavrik/engine.h"
+
+class QPlainTextEdit;
+class QSplitter;
+
+namespace tavrik {
+class CharCounter;
+struct SignCounts;
+namespace ui {
+class ResultsPanel;
+class ResultsTable;
+}  // namespace ui
+}  // namespace tavrik
+
+namespace tavrik::app {
+
+class CommandPanel;
+class HintRouter;
+class SourceEditor;
+class StatusBar;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+  public:
+    static inline const QString kPlaceholder = QStringLiteral("Вставьте сюда текст документа.");
+    static constexpr int kMinimumWidth = 800;
+    static constexpr int kMinimumHeight = 600;
+    static constexpr int kPanel2Width = 225;
+
+    // `settingsPath` is the settings file to read now and write at the end;
+    // empty means Settings.ini beside the executable.
+    explicit TForm1(const QString& settingsPath = {}, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The engine call; replaceable so that tests can watch what a check is given.
+    using CheckRunner = std::function<CheckResult(
+        std::string_view text, const CheckOptions& options, const ProgressCallback& progress)>;
+    void setCheckRunner(CheckRunner runner);
+
+    // ---- handlers ----
+    void FormDestroy();             // writes the settings; runs once (close or destruction)
+    void Button2Click();            // the check
+    void Button3Click();            // reset to input mode
+    void CheckBox3Click();          // applies word wrap to the editor
+    void RzNumericEdit1KeyPress();  // Enter in the threshold: focus to Button2
+    void ApplicationEvents1Hint(const QString& hint);
+
+    // ---- state ----
+    bool inResultsMode() const;
+    bool checkRunning() const { return checkRunning_; }
+    // The check counters (also the "Tag" properties of Form1 and Button1).
+    std::int64_t backwardCount() const { return backwardCount_; }
+    std::int64_t longCount() const { return longCount_; }
+    const QString& settingsPath() const { return settingsPath_; }
+
+    SourceEditor* editor() const { return memo2_; }
+    CommandPanel* commandPanel() const { return panel1_; }
+    ui::ResultsPanel* resultsPanel() const { return panel2_; }
+    ui::ResultsTable* resultsTable() const;
+    StatusBar* statusBar() const { return statusBar_; }
+    QPlainTextEdit* timecodeList() const { return memo1_; }  // "Memo1"
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildLayout();
+    void wire();
+    void chainFocusOrder();
+    void FormCreate();
+    void loadSettings();
+    // The check body for a result past extraction: a stop or the results.
+    void Button1Click(const std::shared_ptr<const CheckResult>& result, const CheckOptions& options,
+                      bool highlightLong);
+    void showResults(const std::shared_ptr<const CheckResult>& result, const CheckOptions& options,
+                     bool highlightLong);
+    void discardCheck();
+    void switchToResultsMode();
+    void endStoppedCheck();
+    void setProgress(int percent);
+    void setCounters(std::int64_t backward, std::int64_t longIntervals);
+    void connectTable(ui::ResultsTable* table);
+    void showCounts(const SignCounts& counts);
+    // Runs a handler body; an error is shown in the error box and the program goes on.
+    void guarded(const std::function<void()>& body);
+
+    QString settingsPath_;
+    CheckRunner runner_;
+
+    CommandPanel* panel1_ = nullptr;
+    QSplitter* splitter2_ = nullptr;  // Panel1 above, the middle region below
+    QSplitter* splitter1_ = nullptr;  // the editor left, Panel2 right
+    SourceEditor* memo2_ = nullptr;
+    ui::ResultsPanel* panel2_ = nullptr;
+    StatusBar* statusBar_ = nullptr;
+    QPlainTextEdit* memo1_ = nullptr;
+    HintRouter* hints_ = nullptr;
+    CharCounter* counter_ = nullptr;
+
+    std::int64_t backwardCount_ = 0;
+    std::int64_t longCount_ = 0;
+    bool checkRunning_ = false;
+    bool panel2Placed_ = false;
+    bool settingsWritten_ = false;
+};
+
+}  // namespace tavrik::app
