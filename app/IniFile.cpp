@@ -1,1 +1,257 @@
 #include "IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <limits>
+
+namespace tavrik {
+
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+QString fullPath(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// A section header "[Name]"; the name trimmed of blanks.
+std::optional<QString> sectionName(const QString& line) {
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(u'[')) {
+        return std::nullopt;
+    }
+    const qsizetype close = trimmed.indexOf(u']');
+    if (close < 0) {
+        return std::nullopt;
+    }
+    return trimmed.mid(1, close - 1).trimmed();
+}
+
+// The key of a "key=value" line, trimmed; empty when the line holds none.
+QString keyName(const QString& line) {
+    const qsizetype eq = line.indexOf(u'=');
+    return eq < 0 ? QString() : line.left(eq).trimmed();
+}
+
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+int digitValue(QChar c, int base) {
+    const char16_t u = c.unicode();
+    int value = -1;
+    if (u >= u'0' && u <= u'9') {
+        value = u - u'0';
+    } else if (u >= u'a' && u <= u'f') {
+        value = u - u'a' + 10;
+    } else if (u >= u'A' && u <= u'F') {
+        value = u - u'A' + 10;
+    }
+    return value < base ? value : -1;
+}
+
+}  // namespace
+
+IniWriteError::IniWriteError(const QString& path)
+    : std::runtime_error(
+          QStringLiteral("Unable to write to %1").arg(fullPath(path)).toStdString()) {}
+
+std::optional<std::int32_t> parseIniInteger(const QString& text) {
+    const QString s = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < s.size() && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == s.size()) {
+        return std::nullopt;
+    }
+    // The magnitude may reach 2^31 (the most negative value); stop beyond it.
+    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t magnitude = 0;
+    for (; i < s.size(); ++i) {
+        const int digit = digitValue(s[i], base);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit) {
+            return std::nullopt;
+        }
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+IniFile::IniFile(QString path) : path_(std::move(path)) {
+#ifdef Q_OS_WIN
+    lineBreak_ = QStringLiteral("\r\n");
+#else
+    lineBreak_ = QStringLiteral("\n");
+#endif
+    QFile file(path_);
+    if (!file.exists()) {
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        unreadable_ = true;
+        return;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        unreadable_ = true;
+        return;
+    }
+    if (bytes.startsWith(kByteOrderMark)) {
+        byteOrderMark_ = true;
+        bytes.remove(0, 3);
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        latin1_ = true;
+        text = QString::fromLatin1(bytes);
+    }
+    const qsizetype firstBreak = text.indexOf(u'\n');
+    if (firstBreak >= 0) {
+        lineBreak_ = firstBreak > 0 && text[firstBreak - 1] == u'\r' ? QStringLiteral("\r\n")
+                                                                     : QStringLiteral("\n");
+    }
+    if (text.isEmpty()) {
+        return;
+    }
+    endsWithBreak_ = text.endsWith(u'\n');
+    if (endsWithBreak_) {
+        text.chop(1);
+    }
+    lines_ = text.split(u'\n');
+    for (QString& line : lines_) {
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+    }
+}
+
+qsizetype IniFile::findSection(const QString& section) const {
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        const auto name = sectionName(lines_[i]);
+        if (name && name->compare(section, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+qsizetype IniFile::findKey(qsizetype header, const QString& key) const {
+    for (qsizetype i = header + 1; i < lines_.size() && !sectionName(lines_[i]); ++i) {
+        const QString name = keyName(lines_[i]);
+        if (!name.isEmpty() && name.compare(key, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::optional<QString> IniFile::readString(const QString& section, const QString& key) const {
+    const qsizetype header = findSection(section);
+    if (header < 0) {
+        return std::nullopt;
+    }
+    const qsizetype line = findKey(header, key);
+    if (line < 0) {
+        return std::nullopt;
+    }
+    const QString& text = lines_[line];
+    return text.mid(text.indexOf(u'=') + 1).trimmed();
+}
+
+std::int32_t IniFile::readInteger(const QString& section, const QString& key,
+                                  std::int32_t defaultValue) const {
+    const auto text = readString(section, key);
+    return text ? parseIniInteger(*text).value_or(defaultValue) : defaultValue;
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const {
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    qsizetype header = findSection(section);
+    if (header < 0) {
+        if (!lines_.isEmpty() && !lines_.last().trimmed().isEmpty()) {
+            lines_.append(QString());
+        }
+        lines_.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        lines_.append(key + QLatin1Char('=') + value);
+        endsWithBreak_ = true;
+        return;
+    }
+    if (const qsizetype line = findKey(header, key); line >= 0) {
+        // Keep the key as written and the blanks after the equals sign.
+        QString& text = lines_[line];
+        qsizetype valueStart = text.indexOf(u'=') + 1;
+        while (valueStart < text.size() && isBlank(text[valueStart])) {
+            ++valueStart;
+        }
+        text = text.left(valueStart) + value;
+        return;
+    }
+    // After the section's last key, so that blank lines and comments that
+    // lead into the next section stay in front of it.
+    qsizetype insertAt = header + 1;
+    for (qsizetype i = header + 1; i < lines_.size() && !sectionName(lines_[i]); ++i) {
+        if (!keyName(lines_[i]).isEmpty()) {
+            insertAt = i + 1;
+        }
+    }
+    if (insertAt == lines_.size()) {
+        endsWithBreak_ = true;
+    }
+    lines_.insert(insertAt, key + QLatin1Char('=') + value);
+}
+
+void IniFile::writeInteger(const QString& section, const QString& key, std::int32_t value) {
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString& section, const QString& key, bool value) {
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::save() const {
+    if (unreadable_) {
+        throw IniWriteError(path_);
+    }
+    QString text = lines_.join(lineBreak_);
+    if (endsWithBreak_ && !lines_.isEmpty()) {
+        text += lineBreak_;
+    }
+    QByteArray bytes = byteOrderMark_ ? QByteArray(kByteOrderMark) : QByteArray();
+    bytes += latin1_ ? text.toLatin1() : text.toUtf8();
+
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throw IniWriteError(path_);
+    }
+    if (!file.commit()) {
+        throw IniWriteError(path_);
+    }
+}
+
+}  // namespace tavrik

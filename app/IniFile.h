@@ -7,23 +7,34 @@
 // not change exactly where it was, matches section and key names without
 // regard to letter case, and reads integers the way the file's readers always
 // have ("$1E", "x1E", "0x1E" hexadecimal; anything else the default).
+//
+// The file's own conventions are kept when it is rewritten: a UTF-8 byte
+// order mark, CR LF or LF line breaks, and bytes that are not UTF-8 (such a
+// file is read and written back byte for byte).
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 namespace tavrik {
 
 // Raised when the file cannot be written; what() is "Unable to write to <path>".
 class IniWriteError : public std::runtime_error {
-public:
+  public:
     explicit IniWriteError(const QString& path);
 };
 
+// Parses an INI integer value: blanks around it ignored, an optional sign,
+// then decimal digits or hexadecimal digits after "$", "x" or "0x" (either
+// case of x). The whole text must be that number and fit a signed 32-bit
+// integer; otherwise there is no value.
+std::optional<std::int32_t> parseIniInteger(const QString& text);
+
 class IniFile {
-public:
+  public:
     // Loads the file when it exists and is readable; otherwise starts empty.
     explicit IniFile(QString path);
 
@@ -42,9 +53,21 @@ public:
     // one): the file is never left torn. Throws IniWriteError.
     void save() const;
 
-private:
+  private:
+    // Index of the section's header line, or -1.
+    qsizetype findSection(const QString& section) const;
+    // Index of the key's line within the section starting at `header`, or -1.
+    qsizetype findKey(qsizetype header, const QString& key) const;
+    std::optional<QString> readString(const QString& section, const QString& key) const;
+    void writeString(const QString& section, const QString& key, const QString& value);
+
     QString path_;
     QStringList lines_;
+    QString lineBreak_;
+    bool byteOrderMark_ = false;
+    bool latin1_ = false;        // the file is not UTF-8: keep its bytes as they are
+    bool endsWithBreak_ = true;  // whether the last line is followed by a line break
+    bool unreadable_ = false;    // the file exists but could not be read: never overwrite it
 };
 
 }  // namespace tavrik

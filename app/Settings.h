@@ -10,16 +10,16 @@ namespace tavrik {
 
 struct WindowSettings {
     // [Options]
-    bool frameNumbers = false;          // "Number"
-    bool wrap = false;                  // "Wrap"
-    bool highlightLong = true;          // "Inter"
-    std::int32_t threshold = 60;        // "time"
+    bool frameNumbers = false;               // "Number"
+    bool wrap = false;                       // "Wrap"
+    bool highlightLong = true;               // "Inter"
+    std::int32_t threshold = 60;             // "time"
     Separator separator = Separator::Colon;  // "punkt" / "dvoe" / "defis"
     // [Position]
-    int x = 0;        // "X"
-    int y = 0;        // "Y"
-    int height = 609; // "H", raised to at least 600
-    int width = 816;  // "W", raised to at least 800
+    int x = 0;         // "X"
+    int y = 0;         // "Y"
+    int height = 609;  // "H", raised to at least 600
+    int width = 816;   // "W", raised to at least 800
 };
 
 // Settings.ini in the folder of the running executable.

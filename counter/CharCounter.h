@@ -4,10 +4,19 @@
 // to the window's thread and waits until it has run there. CountSigns counts
 // the editor's text of that moment, so after a burst of changes the counts are
 // those of the final text, and a burst is counted once, not once per change.
+//
+// Wiring in the window:
+//   connect(memo2, &QTextEdit::textChanged, counter, &CharCounter::memo2Change);
+//   connect(counter, &CharCounter::countsChanged, [..](SignCounts c) {
+//       panel1->setText(signsWithSpacesText(c));
+//       panel2->setText(signsWithoutSpacesText(c));
+//   });
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QString>
 #include <QThread>
 #include <cstdint>
 
@@ -26,25 +35,36 @@ struct SignCounts {
 // neither figure; a no-break space counts in both.
 SignCounts countSigns(const QTextDocument& document);
 
+// The status panel texts: "Знаков с пробелами: N" and "Знаков без пробелов: N".
+QString signsWithSpacesText(const SignCounts& counts);
+QString signsWithoutSpacesText(const SignCounts& counts);
+
 class CharCounter;
 
 // The short-lived counter thread: idle priority, frees itself when done.
+// The object lives on the window's thread; only run() runs on the new one.
 class TMyThread : public QThread {
     Q_OBJECT
-public:
+  public:
     explicit TMyThread(CharCounter* counter);
 
-protected:
+  protected:
     void run() override;  // Execute: Synchronize(CountSigns)
 
-private:
+  private:
+    friend class CharCounter;
+    // Runs on the window's thread, handed over by run().
+    void countOnWindowThread();
+
+    // Read and cleared on the window's thread only.
     QPointer<CharCounter> counter_;
 };
 
 class CharCounter : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit CharCounter(QTextEdit* editor, QObject* parent = nullptr);
+    // Lets every counter thread still waiting end before the counter goes.
     ~CharCounter() override;
 
     // memo2Change: starts a TMyThread.
@@ -53,11 +73,23 @@ public:
     // countsChanged (skipped when nothing changed since the last count).
     void CountSigns();
 
-signals:
+    // The counts of the last count.
+    SignCounts counts() const { return counts_; }
+
+  signals:
     void countsChanged(tavrik::SignCounts counts);
 
-private:
+  private:
     QPointer<QTextEdit> editor_;
+    QSet<TMyThread*> threads_;  // started and not yet freed
+    SignCounts counts_;
+    // memo2Change bumps the change serial; CountSigns skips when it has
+    // already counted that serial for the same document.
+    std::uint64_t changeSerial_ = 0;
+    std::uint64_t countedSerial_ = 0;
+    const QTextDocument* countedDocument_ = nullptr;
+    int countedRevision_ = 0;
+    bool counted_ = false;
 };
 
 }  // namespace tavrik
