@@ -1,0 +1,218 @@
+// Whole checks: interval rows, check counters, stops, progress and odd inputs.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tavrik/engine.h"
+
+namespace {
+
+using tavrik::CheckOptions;
+using tavrik::CheckResult;
+using tavrik::Outcome;
+using tavrik::RowKind;
+
+std::string lines(const std::vector<std::string>& timecodes) {
+    std::string text;
+    for (const auto& t : timecodes) {
+        text += "[" + t + "] Реплика.\r\n";
+    }
+    return text;
+}
+
+struct CounterCase {
+    const char* name;
+    std::vector<std::string> timecodes;
+    std::int32_t threshold;
+    std::vector<std::int64_t> differences;
+    std::int64_t backward;
+    std::int64_t longCount;
+};
+
+class Counters : public testing::TestWithParam<CounterCase> {};
+
+TEST_P(Counters, CountBackwardAndLongIntervals) {
+    const CounterCase& c = GetParam();
+    CheckOptions options;
+    options.threshold = c.threshold;
+    const CheckResult result = tavrik::runCheck(lines(c.timecodes), options);
+    ASSERT_EQ(result.outcome, Outcome::Completed);
+    ASSERT_EQ(result.intervalRowCount(), c.differences.size());
+    for (std::size_t r = 0; r < c.differences.size(); ++r) {
+        EXPECT_EQ(result.difference(r), c.differences[r]) << "row " << r;
+        EXPECT_EQ(result.cell(r, 4), std::to_string(c.differences[r]));
+        EXPECT_EQ(result.rowKind(r), RowKind::Interval);
+    }
+    EXPECT_EQ(result.backwardCount, c.backward);
+    EXPECT_EQ(result.longCount, c.longCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threshold, Counters,
+    testing::Values(
+        CounterCase{"LongAt60", {"00:00:10", "00:01:20"}, 60, {70}, 0, 1},
+        CounterCase{"NotLongAt70", {"00:00:10", "00:01:20"}, 70, {70}, 0, 0},
+        CounterCase{"LongAt69", {"00:00:10", "00:01:20"}, 69, {70}, 0, 1},
+        CounterCase{"EqualIsNotLong", {"00:00:00", "00:01:00", "00:02:01"}, 60, {60, 61}, 0, 1},
+        CounterCase{"Backward", {"00:05:00", "00:04:00"}, 60, {-60}, 1, 0},
+        CounterCase{"EqualTimecodes", {"00:05:00", "00:05:00"}, 60, {0}, 0, 0},
+        CounterCase{"NegativeThreshold",
+                    {"00:00:10", "00:00:10", "00:00:07", "00:00:02", "00:00:03"},
+                    -5,
+                    {0, -3, -5, 1},
+                    2,
+                    3},
+        CounterCase{"NoWrapAtMidnight", {"23:59:50", "00:00:10"}, 60, {-86380}, 1, 0},
+        CounterCase{"MinimumThreshold", {"00:00:00", "23:59:59"}, INT32_MIN, {86399}, 0, 1},
+        CounterCase{"MaximumThreshold", {"00:00:00", "23:59:59"}, INT32_MAX, {86399}, 0, 0},
+        CounterCase{"ThreeEntriesTwoRows", {"00:00:01", "00:00:05", "00:00:02"}, 2, {4, -3}, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IntervalRows, CellsShowTimecodesValuesAndDifference) {
+    const CheckResult result = tavrik::runCheck("[00:00:10] А.\r\n[00:01:20] Б.\r\n", {});
+    ASSERT_EQ(result.rowCount(), 1U);
+    const std::vector<std::string> row = {result.cell(0, 0), result.cell(0, 1), result.cell(0, 2),
+                                          result.cell(0, 3), result.cell(0, 4)};
+    EXPECT_EQ(row, (std::vector<std::string>{"00:00:10", "00:01:20", "10", "80", "70"}));
+}
+
+TEST(IntervalRows, FallbackAfterASingleMainMatch) {
+    const CheckResult result = tavrik::runCheck("Всего один 12:34:56 тайм-код.", {});
+    ASSERT_EQ(result.outcome, Outcome::Completed);
+    ASSERT_EQ(result.intervalRowCount(), 1U);
+    EXPECT_EQ(result.cell(0, 0), "12:34:56");
+    EXPECT_EQ(result.cell(0, 1), "12:34");
+    EXPECT_EQ(result.cell(0, 2), "45296");
+    EXPECT_EQ(result.cell(0, 3), "754");
+    EXPECT_EQ(result.cell(0, 4), "-44542");
+    EXPECT_EQ(result.backwardCount, 1);
+}
+
+TEST(IntervalRows, DotAndHyphenWithFrameNumbers) {
+    for (const auto& [separator, text] :
+         {std::pair{tavrik::Separator::Dot, "00.00.10.05 00.00.20.05 00.00.40.05"},
+          std::pair{tavrik::Separator::Hyphen, "00-00-10-05 00-00-20-05 00-00-40-05"}}) {
+        CheckOptions options;
+        options.separator = separator;
+        options.frameNumbers = true;
+        const CheckResult result = tavrik::runCheck(text, options);
+        ASSERT_EQ(result.outcome, Outcome::Completed) << text;
+        EXPECT_EQ(result.values, (std::vector<std::int32_t>{10, 20, 40}));
+        EXPECT_EQ(result.cell(1, 1), std::string(text).substr(24, 11));
+        EXPECT_EQ(result.cell(1, 4), "20");
+    }
+}
+
+TEST(InvalidTime, LeavesNothingBehind) {
+    std::vector<int> progress;
+    const CheckResult result = tavrik::runCheck("00:00:10 00:00:20 00:00:05 24:00:00 00:61:00", {},
+                                                [&](int percent) { progress.push_back(percent); });
+    EXPECT_EQ(result.outcome, Outcome::InvalidTime);
+    EXPECT_EQ(result.stopText, "24:00:00");  // the first failing entry in list order
+    EXPECT_EQ(tavrik::stopMessage(result), "'24:00:00' is not a valid time");
+    EXPECT_EQ(result.timecodes.size(), 5U);
+    EXPECT_TRUE(result.values.empty());
+    EXPECT_EQ(result.rowCount(), 0U);
+    EXPECT_EQ(result.backwardCount, 0);
+    EXPECT_EQ(result.longCount, 0);
+    EXPECT_TRUE(result.extraRows.empty());
+    EXPECT_EQ(progress, (std::vector<int>{20, 40, 60}));
+}
+
+TEST(InvalidTime, FallbackEntryIsReportedWithItsPrefix) {
+    const CheckResult result = tavrik::runCheck("Только 12:34:56:78 здесь", {});
+    EXPECT_EQ(result.outcome, Outcome::InvalidTime);
+    EXPECT_EQ(result.stopText, "00:56:78");
+}
+
+struct ProgressCase {
+    const char* name;
+    std::string text;
+    bool frames;
+    std::vector<int> expected;
+};
+
+class Progress : public testing::TestWithParam<ProgressCase> {};
+
+TEST_P(Progress, ReportsTheStagesInOrder) {
+    const ProgressCase& c = GetParam();
+    CheckOptions options;
+    options.frameNumbers = c.frames;
+    std::vector<int> seen;
+    tavrik::runCheck(c.text, options, [&](int percent) { seen.push_back(percent); });
+    EXPECT_EQ(seen, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, Progress,
+    testing::Values(
+        ProgressCase{"Completed", "00:00:01 00:00:02", false, {20, 40, 60, 80, 90}},
+        ProgressCase{"CompletedAfterFallback", "01:00 02:30", false, {20, 20, 40, 60, 80, 90}},
+        ProgressCase{"TooFew", "нет", false, {20, 20}},
+        ProgressCase{"FrameNumber", "00:00:01:30 00:00:02:00", true, {20, 40}},
+        ProgressCase{"FramesPass", "00:00:01:20 00:00:02:00", true, {20, 40, 60, 80, 90}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Rows, OutOfRangeAccessIsHarmless) {
+    const CheckResult result = tavrik::runCheck("00:00:01 00:00:02 ab\r\n", {});
+    ASSERT_EQ(result.rowCount(), 2U);
+    EXPECT_EQ(result.rowKind(1), RowKind::NoEndMark);
+    EXPECT_EQ(result.cell(1, 0), ":02 ab");
+    EXPECT_EQ(result.cell(1, 1), "Нет знака");
+    EXPECT_EQ(result.cell(1, 4), "");
+    EXPECT_FALSE(result.difference(1).has_value());
+    EXPECT_EQ(result.cell(2, 0), "");
+    EXPECT_EQ(result.cell(0, 5), "");
+    EXPECT_EQ(result.cell(0, -1), "");
+    EXPECT_THROW(result.rowKind(2), std::out_of_range);
+}
+
+// Odd inputs never crash a check and never leave a half-filled result.
+TEST(OddInput, NeverCrashes) {
+    std::vector<std::string> texts = {"",
+                                      "\n",
+                                      "\r",
+                                      "\r\n",
+                                      "\n\n\n",
+                                      "00:00:01\n00:00:02\n",
+                                      "00:00:01 00:00:02 \xC2",
+                                      "00:00:01 00:00:02\r\n\xE2\x80",
+                                      "\x80\x80\r\n00:00:01 00:00:02(\xF0\x9F\r\n",
+                                      "«\n«\n00:00:01 00:00:02 »\xC2",
+                                      std::string("00:00:01\0 00:00:02\0\r\n", 22)};
+    std::mt19937 random(12345);
+    const char alphabet[] = "0123:.-  \r\n()\xC2\xAB\xBB\xE2\x80\xA6\xD0\x96\xFF\x80";
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        const std::size_t length = random() % 200;
+        for (std::size_t k = 0; k < length; ++k) {
+            text += alphabet[random() % (sizeof(alphabet) - 1)];
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        for (const auto separator :
+             {tavrik::Separator::Colon, tavrik::Separator::Dot, tavrik::Separator::Hyphen}) {
+            for (const bool frames : {false, true}) {
+                CheckOptions options{separator, frames, static_cast<std::int32_t>(random())};
+                const CheckResult result = tavrik::runCheck(text, options);
+                if (!result.completed()) {
+                    EXPECT_EQ(result.rowCount(), 0U);
+                    EXPECT_FALSE(tavrik::stopMessage(result).empty());
+                    continue;
+                }
+                EXPECT_EQ(result.values.size(), result.timecodes.size());
+                for (std::size_t row = 0; row < result.rowCount(); ++row) {
+                    for (int column = 0; column < tavrik::kColumnCount; ++column) {
+                        static_cast<void>(result.cell(row, column));
+                    }
+                }
+                static_cast<void>(tavrik::summarize(result, options.threshold));
+            }
+        }
+    }
+}
+
+}  // namespace

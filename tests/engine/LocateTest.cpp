@@ -1,0 +1,148 @@
+// The unpaired-mark locators and the order of their rows.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ReferenceModel.h"
+#include "scan.h"
+#include "tavrik/engine.h"
+
+namespace {
+
+using tavrik::ExtraRow;
+using tavrik::RowKind;
+using tavrik::detail::MarkKind;
+using Strings = std::vector<std::string>;
+
+struct LocateCase {
+    const char* name;
+    MarkKind kind;
+    bool opening;
+    std::string text;
+    Strings snippets;
+};
+
+class Locate : public testing::TestWithParam<LocateCase> {};
+
+TEST_P(Locate, ListsTheSurplusMarksOfTheReducedText) {
+    const LocateCase& c = GetParam();
+    std::vector<ExtraRow> rows;
+    tavrik::detail::locateUnpaired(c.text, c.kind, c.opening, rows);
+    Strings snippets;
+    for (const ExtraRow& row : rows) {
+        EXPECT_EQ(row.kind, c.kind == MarkKind::Quote ? RowKind::Quote : RowKind::Bracket);
+        snippets.push_back(row.snippet);
+    }
+    EXPECT_EQ(snippets, c.snippets);
+}
+
+const LocateCase kLocateCases[] = {
+    {"StrayClosingBeforeAPair", MarkKind::Bracket, false, "x) (a) y", {"x)   y"}},
+    {"NestedOpeningSurplusListsNothing", MarkKind::Bracket, true, "((a)", {}},
+    {"ClosingClosingOpeningListsBoth", MarkKind::Bracket, false, "))(", {"))(", "))("}},
+    {"NestedClosingSurplusListsTwo", MarkKind::Bracket, false, "(()))", {" ))", " ))"}},
+    {"PairAcrossLinesIsOnePair", MarkKind::Bracket, false, "(a\r\nb) c)", {"  c)"}},
+    {"SnippetShowsARemovedPairAsOneSpace",
+     MarkKind::Bracket,
+     false,
+     "abc(de)f)ghijkl",
+     {"c f)ghijkl"}},
+    {"MarkAmongTheFirstFour", MarkKind::Bracket, false, "a)bcdefghijklmn", {"a)bcdefghi"}},
+    {"MarkAtPositionFour", MarkKind::Bracket, false, "abc)defghijklmn", {"abc)defghi"}},
+    {"MarkAtPositionFive", MarkKind::Bracket, false, "abcd)efghijklmn", {"bcd)efghij"}},
+    {"MarkAmongTheLastSix", MarkKind::Bracket, false, "abcdefgh)xy", {"fgh)xy"}},
+    {"MarkAtTheVeryEnd", MarkKind::Bracket, true, "abc (", {"bc ("}},
+    {"OpeningAfterTheLastPair", MarkKind::Bracket, true, "(a) b ( c ( d", {" b ( c ( d", " c ( d"}},
+    {"QuotesWithCyrillic", MarkKind::Quote, false, "Он «сказал» и ушёл».", {"шёл»."}},
+    {"OpeningQuotes", MarkKind::Quote, true, "«Первая» и «вторая", {" и «вторая"}},
+    {"QuotesIgnoreBrackets", MarkKind::Quote, false, "(«)» »", {"(  »"}},
+    {"BracketsIgnoreQuotes", MarkKind::Bracket, false, "«(»)) x", {"« ) x"}},
+    {"SnippetAcrossSeveralPairs", MarkKind::Bracket, false, "()()())()()()()()", {"   )     "}},
+    {"GuillemetBytesInsideLetters", MarkKind::Quote, false, "Ы л » x", {" л » x"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Marks, Locate, testing::ValuesIn(kLocateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A text with two ( and no ), one « and two »: the quote rows come first.
+TEST(LocatorOrder, FollowsTheFourComparisons) {
+    struct OrderCase {
+        std::string body;
+        std::vector<RowKind> kinds;
+    };
+    const OrderCase cases[] = {
+        {"(а (б «в» г»", {RowKind::Quote, RowKind::Bracket, RowKind::Bracket}},
+        {") «в", {RowKind::Bracket, RowKind::Quote}},
+        {"» )", {RowKind::Bracket, RowKind::Quote}},
+        {"( «в", {RowKind::Bracket, RowKind::Quote}},
+        {")( »«", {}},  // equal counts: no locator runs, whatever the order
+    };
+    for (const OrderCase& c : cases) {
+        const auto result = tavrik::runCheck("00:00:01 00:00:02 " + c.body, {});
+        ASSERT_TRUE(result.completed());
+        std::vector<RowKind> kinds;
+        for (const ExtraRow& row : result.extraRows) {
+            kinds.push_back(row.kind);
+        }
+        EXPECT_EQ(kinds, c.kinds) << c.body;
+    }
+}
+
+TEST(LocatorOrder, LocatorRowsFollowTheParagraphEndRows) {
+    const auto result = tavrik::runCheck("00:00:01 00:00:02 (\r\nабзац\r\n", {});
+    ASSERT_TRUE(result.completed());
+    ASSERT_EQ(result.extraRows.size(), 3U);
+    EXPECT_EQ(result.extraRows[0].kind, RowKind::NoEndMark);
+    EXPECT_EQ(result.extraRows[1].kind, RowKind::NoEndMark);
+    EXPECT_EQ(result.extraRows[2].kind, RowKind::Bracket);
+    EXPECT_EQ(result.cell(1 + 2, 1), "Скобка");
+}
+
+TEST(Locate, ManyOpeningMarksWithoutAClosingOne) {
+    std::string text;
+    const int count = 100000;
+    for (int i = 0; i < count; ++i) {
+        text += "«";
+    }
+    std::vector<ExtraRow> rows;
+    tavrik::detail::locateUnpaired(text, MarkKind::Quote, true, rows);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(count));
+    std::string ten;
+    for (int i = 0; i < 10; ++i) {
+        ten += "«";
+    }
+    EXPECT_EQ(rows.front().snippet, ten);
+    EXPECT_EQ(rows[5000].snippet, ten);
+    EXPECT_EQ(rows.back().snippet, "««««");
+}
+
+TEST(Locate, AgreesWithTheReferenceModelOnRandomTexts) {
+    const std::vector<std::string> tokens = {"а",    "b",    " ",    "\r\n",     "(",
+                                             ")",    "«",    "»",    "…",        "\xC2",
+                                             "\xAB", "\xBB", "\x80", "\xE2\x80", "x"};
+    std::mt19937 random(77);
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        std::string text;
+        const std::size_t count = random() % 120;
+        for (std::size_t k = 0; k < count; ++k) {
+            text += tokens[random() % tokens.size()];
+        }
+        for (const MarkKind kind : {MarkKind::Bracket, MarkKind::Quote}) {
+            const RowKind rowKind = kind == MarkKind::Quote ? RowKind::Quote : RowKind::Bracket;
+            for (const bool opening : {false, true}) {
+                std::vector<ExtraRow> rows;
+                std::vector<ExtraRow> expected;
+                tavrik::detail::locateUnpaired(text, kind, opening, rows);
+                reference::locate(text, rowKind, opening, expected);
+                ASSERT_EQ(rows.size(), expected.size()) << testing::PrintToString(text);
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    ASSERT_EQ(rows[i].snippet, expected[i].snippet) << testing::PrintToString(text);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
