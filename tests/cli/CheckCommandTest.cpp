@@ -1,0 +1,453 @@
+// End-to-end runs of tavrik-check: files written by the test, the binary
+// started with QProcess, its output and exit status read back.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tavrik/engine.h"
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runCheck(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.setProgram(QStringLiteral(TAVRIK_CHECK_PATH));
+    process.setArguments(arguments);
+    process.start();
+    Run run;
+    if (!process.waitForStarted()) {
+        return run;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QList<QJsonObject> jsonLines(const QByteArray& out) {
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            qWarning("not a JSON object: %s (%s)", line.constData(),
+                     qPrintable(error.errorString()));
+            return {};
+        }
+        objects.append(doc.object());
+    }
+    return objects;
+}
+
+QJsonArray row(std::initializer_list<const char*> cells) {
+    QJsonArray array;
+    for (const char* cell : cells) {
+        array.append(QString::fromUtf8(cell));
+    }
+    return array;
+}
+
+// The typography fixture: a closing guillemet too few, a paragraph ending in
+// "«", the second ending in an ellipsis. Written in UTF-8 with CR LF.
+const QByteArray kTypography = "00:00:10 Шла Саша«\r\n00:00:20 Конец…\r\n";
+// The same in Windows-1251.
+const QByteArray kTypography1251 =
+    "00:00:10 \xD8\xEB\xE0 \xD1\xE0\xF8\xE0\xAB\r\n00:00:20 \xCA\xEE\xED\xE5\xF6\x85\r\n";
+
+const QByteArray kClean = "00:00:10 Первый абзац.\r\n00:00:20 Второй (и последний) «абзац».\r\n";
+const QByteArray kBackward = "00:05:00 Раз.\r\n00:04:00 Два.\r\n";
+
+}  // namespace
+
+class CheckCommandTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir dir_;
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            qFatal("cannot write %s", qPrintable(path));
+        }
+        return path;
+    }
+
+  private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void outcomes_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("exitCode");
+
+        QTest::newRow("clean") << QStringList{} << kClean << "ok" << QString() << 0;
+        QTest::newRow("backward") << QStringList{} << kBackward << "ok" << QString() << 1;
+        QTest::newRow("placeholder")
+            << QStringList{} << QByteArray("Вставьте сюда текст документа.") << "no-timecodes"
+            << QString::fromUtf8(tavrik::kNoTimecodesMessage.data(),
+                                 tavrik::kNoTimecodesMessage.size())
+            << 1;
+        QTest::newRow("one timecode")
+            << QStringList{} << QByteArray("Только 12:34 здесь.\r\n") << "no-timecodes"
+            << QString::fromUtf8(tavrik::kNoTimecodesMessage.data(),
+                                 tavrik::kNoTimecodesMessage.size())
+            << 1;
+        QTest::newRow("frame number")
+            << QStringList{"--frames"} << QByteArray("10:00:00:25 А.\r\n10:00:05:00 Б.\r\n")
+            << "frame-number" << QStringLiteral("Номер кадра не может быть более 24 [10:00:00:25]")
+            << 1;
+        QTest::newRow("time error")
+            << QStringList{} << QByteArray("Код 12:34:56:78.\r\n") << "time-error"
+            << QStringLiteral("'00:56:78' is not a valid time") << 1;
+    }
+
+    // Each way a check ends, in JSON, text and summary form.
+    void outcomes() {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, outcome);
+        QFETCH(QString, message);
+        QFETCH(int, exitCode);
+        const QString path = write(QStringLiteral("outcome.txt"), text);
+
+        const Run json = runCheck(options + QStringList{"--format", "json", path});
+        QCOMPARE(json.exitCode, exitCode);
+        QVERIFY(json.err.isEmpty());
+        const auto objects = jsonLines(json.out);
+        QCOMPARE(objects.size(), 1);
+        const QJsonObject object = objects.first();
+        QCOMPARE(object.keys(), QStringList({"counters", "file", "message", "outcome", "rows",
+                                             "scan", "timecodes"}));
+        QCOMPARE(object["file"].toString(), path);
+        QCOMPARE(object["outcome"].toString(), outcome);
+        if (outcome == QLatin1String("ok")) {
+            QVERIFY(object["message"].isNull());
+            QVERIFY(object["scan"].isObject());
+        } else {
+            // The window's message; an error box may add a full stop.
+            QVERIFY2(object["message"].toString().startsWith(message),
+                     qPrintable(object["message"].toString()));
+            QVERIFY(object["scan"].isNull());
+            QCOMPARE(object["counters"].toObject()["backward"].toInt(-1), 0);
+            QCOMPARE(object["counters"].toObject()["long"].toInt(-1), 0);
+        }
+
+        const Run plain = runCheck(options + QStringList{path});
+        QCOMPARE(plain.exitCode, exitCode);
+        QVERIFY(plain.out.startsWith(("== " + path + " ==\n").toUtf8()));
+        if (!message.isEmpty()) {
+            QVERIFY2(QString::fromUtf8(plain.out).contains(message), plain.out.constData());
+        }
+
+        const Run summary = runCheck(options + QStringList{"--format", "summary", path});
+        QCOMPARE(summary.exitCode, exitCode);
+        const QList<QByteArray> fields = summary.out.trimmed().split('\t');
+        QCOMPARE(fields.size(), 11);
+        QCOMPARE(QString::fromUtf8(fields[0]), path);
+        QCOMPARE(QString::fromUtf8(fields[1]), outcome);
+        QVERIFY(fields[2].startsWith("backward="));
+        QCOMPARE(fields[10].startsWith("closeBracket="), true);
+        QCOMPARE(fields[10].endsWith('-'), outcome != QLatin1String("ok"));
+    }
+
+    // What the engine found comes out whole: rows in table order, with CR LF,
+    // guillemets and Cyrillic intact, counters and scan counts.
+    void jsonHoldsTheFindings() {
+        const QString path = write(QStringLiteral("typography.txt"), kTypography);
+        const Run run = runCheck({"--format", "json", path});
+        QCOMPARE(run.exitCode, 1);
+        const auto objects = jsonLines(run.out);
+        QCOMPARE(objects.size(), 1);
+        const QJsonObject object = objects.first();
+        QCOMPARE(object["outcome"].toString(), QStringLiteral("ok"));
+        QCOMPARE(object["timecodes"].toArray(), QJsonArray({"00:00:10", "00:00:20"}));
+        const QJsonArray expectedRows = {
+            row({"00:00:10", "00:00:20", "10", "20", "10"}),
+            row({" Саша«", "Нет знака", "", "", ""}),
+            row({"аша«\r\n00:0", "Кавычка", "", "", ""}),
+        };
+        QCOMPARE(object["rows"].toArray(), expectedRows);
+        QCOMPARE(object["counters"].toObject(), QJsonObject({{"backward", 0}, {"long", 0}}));
+        const QJsonObject scan{{"spaceBeforeBreak", 0}, {"doubleSpace", 0}, {"noEndMark", 1},
+                               {"openQuote", 1},        {"closeQuote", 0},  {"openBracket", 0},
+                               {"closeBracket", 0}};
+        QCOMPARE(object["scan"].toObject(), scan);
+    }
+
+    // The JSON rows are the engine's cells, one for one, on a text with many
+    // kinds of rows and characters that need escaping.
+    void jsonMatchesTheEngine() {
+        const QByteArray text =
+            "00:00:10 \"Цитата\" \\ путь\tтаб  \r\n00:05:00 (скобка ((\r\n00:04:00 »x» "
+            "\x01\r\n01:00:00 конец\r\n";
+        const QString path = write(QStringLiteral("engine.txt"), text);
+        const Run run = runCheck({"--format", "json", "--threshold", "100", path});
+        QCOMPARE(run.exitCode, 1);
+        const auto objects = jsonLines(run.out);
+        QCOMPARE(objects.size(), 1);
+        const QJsonObject object = objects.first();
+
+        tavrik::CheckOptions options;
+        options.threshold = 100;
+        const tavrik::CheckResult result =
+            tavrik::runCheck(std::string_view(text.constData(), text.size()), options);
+        QVERIFY(result.completed());
+        QVERIFY(result.rowCount() > 2);
+        const QJsonArray rows = object["rows"].toArray();
+        QCOMPARE(rows.size(), qsizetype(result.rowCount()));
+        for (std::size_t r = 0; r < result.rowCount(); ++r) {
+            for (int c = 0; c < tavrik::kColumnCount; ++c) {
+                QCOMPARE(rows[qsizetype(r)].toArray()[c].toString(),
+                         QString::fromStdString(result.cell(r, c)));
+            }
+        }
+        QCOMPARE(object["counters"].toObject()["backward"].toInt(), int(result.backwardCount));
+        QCOMPARE(object["counters"].toObject()["long"].toInt(), int(result.longCount));
+        QCOMPARE(object["scan"].toObject()["doubleSpace"].toInt(), int(result.scan.doubleSpace));
+        QCOMPARE(object["scan"].toObject()["openBracket"].toInt(), int(result.scan.openBracket));
+    }
+
+    void encodingsAndLineBreaks_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("options");
+
+        QByteArray lf = kTypography;
+        lf.replace("\r\n", "\n");
+        QByteArray cr = kTypography;
+        cr.replace("\r\n", "\r");
+        QByteArray lf1251 = kTypography1251;
+        lf1251.replace("\r\n", "\n");
+        QByteArray cr1251 = kTypography1251;
+        cr1251.replace("\r\n", "\r");
+
+        QTest::newRow("utf-8 CR LF") << kTypography << QStringList{};
+        QTest::newRow("utf-8 LF") << lf << QStringList{};
+        QTest::newRow("utf-8 CR") << cr << QStringList{};
+        QTest::newRow("utf-8 BOM") << "\xEF\xBB\xBF" + kTypography << QStringList{};
+        QTest::newRow("utf-8 explicit") << lf << QStringList{"--encoding", "utf-8"};
+        QTest::newRow("1251 CR LF") << kTypography1251 << QStringList{};
+        QTest::newRow("1251 LF") << lf1251 << QStringList{};
+        QTest::newRow("1251 CR") << cr1251 << QStringList{};
+        QTest::newRow("1251 explicit") << cr1251 << QStringList{"--encoding", "windows-1251"};
+    }
+
+    // Every encoding and line-break style gives the report of the UTF-8 CR LF
+    // original.
+    void encodingsAndLineBreaks() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, options);
+        const QString reference = write(QStringLiteral("reference.txt"), kTypography);
+        const QString variant = write(QStringLiteral("variant.txt"), bytes);
+        const Run expected = runCheck({"--format", "json", reference});
+        const Run actual = runCheck(options + QStringList{"--format", "json", variant});
+        QCOMPARE(actual.exitCode, expected.exitCode);
+        auto objects = jsonLines(actual.out);
+        auto expectedObjects = jsonLines(expected.out);
+        QCOMPARE(objects.size(), 1);
+        QCOMPARE(expectedObjects.size(), 1);
+        objects[0].remove("file");
+        expectedObjects[0].remove("file");
+        QCOMPARE(objects[0], expectedObjects[0]);
+    }
+
+    void explicitUtf8RefusesOtherBytes() {
+        const QString path = write(QStringLiteral("ansi.txt"), kTypography1251);
+        const QString clean = write(QStringLiteral("clean.txt"), kClean);
+        const Run run = runCheck({"--encoding", "utf-8", "--format", "summary", path, clean});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(path.toUtf8()), run.err.constData());
+        QVERIFY(run.err.contains("UTF-8"));
+        QVERIFY(run.out.startsWith(clean.toUtf8() + "\tok\t"));  // the other file is checked
+    }
+
+    void textFormat() {
+        const QString path = write(QStringLiteral("text.txt"),
+                                   "00:05:00 Раз.\r\n00:04:00 Два \r\n00:07:00 Три.\r\n");
+        const Run run = runCheck({path});
+        QCOMPARE(run.exitCode, 1);
+        const QStringList lines = QString::fromUtf8(run.out).split('\n');
+        const QStringList expected = {
+            "== " + path + " ==",
+            "Ошибочных тайм-кодов:                                               1",
+            "Интервалов более 60 секунд                                          1",
+            "Лишних пробелов в конце абзацев:                                    1",
+            "Лишних двойных пробелов:                                            0",
+            "Разница в открывающих и закрывающих кавычках:                       0",
+            "Разница в открывающих и закрывающих скобках:                        0",
+            "Абзацев не заканчивающихся на логические (\".\", \"!\", \"?\", \"…\", \")\"): 0",
+            "",
+            "00:05:00\t00:04:00\t300\t240\t-60\tbackward",
+            "00:04:00\t00:07:00\t240\t420\t180\tlong",
+            "",
+            "",
+        };
+        QCOMPARE(lines, expected);
+    }
+
+    void textFormatShowsLineBreaksInCells() {
+        const QString path = write(QStringLiteral("snippet.txt"), kTypography);
+        const Run run = runCheck({path});
+        QVERIFY2(run.out.contains("\nаша«\\r\\n00:0\tКавычка\t\t\t\n"), run.out.constData());
+    }
+
+    void thresholdAndSeparators_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("counts");
+
+        const QByteArray colon = "00:00:10 А.\r\n00:00:20 Б.\r\n";
+        QTest::newRow("default 60") << QStringList{} << colon << "backward=0\tlong=0";
+        QTest::newRow("threshold 9")
+            << QStringList{"--threshold", "9"} << colon << "backward=0\tlong=1";
+        QTest::newRow("threshold 10")
+            << QStringList{"--threshold=10"} << colon << "backward=0\tlong=0";
+        QTest::newRow("negative, separate")
+            << QStringList{"--threshold", "-5"} << colon << "backward=0\tlong=1";
+        QTest::newRow("negative, joined")
+            << QStringList{"--threshold=-2147483648"} << colon << "backward=0\tlong=1";
+        QTest::newRow("largest") << QStringList{"--threshold", "2147483647"} << colon
+                                 << "backward=0\tlong=0";
+        QTest::newRow("dot frames")
+            << QStringList{"--separator", "dot", "--frames", "--threshold", "9"}
+            << QByteArray("00.00.10.05 А.\r\n00.00.20.24 Б.\r\n") << "backward=0\tlong=1";
+        QTest::newRow("hyphen backward")
+            << QStringList{"--separator", "hyphen"} << QByteArray("00-00-20 А.\r\n00-00-10 Б.\r\n")
+            << "backward=1\tlong=0";
+        QTest::newRow("wrong separator")
+            << QStringList{"--separator", "dot"} << colon << "backward=0\tlong=0";
+    }
+
+    void thresholdAndSeparators() {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, counts);
+        const QString path = write(QStringLiteral("options.txt"), text);
+        const Run run = runCheck(options + QStringList{"--format", "summary", path});
+        QVERIFY2(run.exitCode == 0 || run.exitCode == 1, run.err.constData());
+        QVERIFY2(QString::fromUtf8(run.out).contains(counts), run.out.constData());
+    }
+
+    void standardInput() {
+        const Run run = runCheck({"--format", "json", "-"}, kBackward);
+        QCOMPARE(run.exitCode, 1);
+        const auto objects = jsonLines(run.out);
+        QCOMPARE(objects.size(), 1);
+        QCOMPARE(objects[0]["file"].toString(), QStringLiteral("-"));
+        QCOMPARE(objects[0]["counters"].toObject()["backward"].toInt(), 1);
+    }
+
+    void exitStatus_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("reports");
+
+        QTest::newRow("all clean") << QStringList{"clean", "clean"} << 0 << 2;
+        QTest::newRow("one finding") << QStringList{"clean", "backward", "clean"} << 1 << 3;
+        QTest::newRow("a stop") << QStringList{"clean", "none"} << 1 << 2;
+        QTest::newRow("missing among clean") << QStringList{"clean", "missing", "clean"} << 2 << 2;
+        QTest::newRow("directory among findings")
+            << QStringList{"backward", "directory", "clean"} << 2 << 2;
+        QTest::newRow("empty file") << QStringList{"empty"} << 1 << 1;
+    }
+
+    // Unreadable files are named on standard error; the others are still
+    // checked and reported.
+    void exitStatus() {
+        QFETCH(QStringList, files);
+        QFETCH(int, exitCode);
+        QFETCH(int, reports);
+        const QMap<QString, QString> paths = {
+            {"clean", write(QStringLiteral("c.txt"), kClean)},
+            {"backward", write(QStringLiteral("b.txt"), kBackward)},
+            {"none", write(QStringLiteral("n.txt"), "Нет тайм-кодов.\r\n")},
+            {"empty", write(QStringLiteral("e.txt"), QByteArray())},
+            {"missing", dir_.filePath(QStringLiteral("missing.txt"))},
+            {"directory", dir_.path()},
+        };
+        QStringList arguments{"--format", "summary"};
+        for (const QString& file : files) {
+            arguments.append(paths[file]);
+        }
+        const Run run = runCheck(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out.count('\n'), reports);
+        for (const QString& bad : {QStringLiteral("missing"), QStringLiteral("directory")}) {
+            if (files.contains(bad)) {
+                QVERIFY2(run.err.contains(paths[bad].toUtf8() + ": "), run.err.constData());
+            }
+        }
+        if (exitCode != 2) {
+            QVERIFY(run.err.isEmpty());
+        }
+    }
+
+    void usageErrors_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("hint");
+
+        QTest::newRow("no file") << QStringList{} << "FILE";
+        QTest::newRow("no file after options") << QStringList{"--frames"} << "FILE";
+        QTest::newRow("unknown option") << QStringList{"--colour", "x.txt"} << "colour";
+        QTest::newRow("bad separator") << QStringList{"--separator", "comma", "x.txt"} << "comma";
+        QTest::newRow("bad format") << QStringList{"--format=xml", "x.txt"} << "xml";
+        QTest::newRow("bad encoding") << QStringList{"--encoding", "koi8-r", "x.txt"} << "koi8-r";
+        QTest::newRow("threshold not a number")
+            << QStringList{"--threshold", "6o", "x.txt"} << "6o";
+        QTest::newRow("threshold fraction") << QStringList{"--threshold", "1.5", "x.txt"} << "1.5";
+        QTest::newRow("threshold too large")
+            << QStringList{"--threshold", "2147483648", "x.txt"} << "2147483648";
+        QTest::newRow("threshold too small")
+            << QStringList{"--threshold=-2147483649", "x.txt"} << "-2147483649";
+        QTest::newRow("threshold empty") << QStringList{"--threshold=", "x.txt"} << "threshold";
+        QTest::newRow("missing value") << QStringList{"--separator"} << "separator";
+    }
+
+    void usageErrors() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, hint);
+        const Run run = runCheck(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(QString::fromUtf8(run.err).contains(hint), run.err.constData());
+        QVERIFY(run.err.contains("--help"));
+    }
+
+    void helpAndVersion() {
+        const Run help = runCheck({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        for (const char* option :
+             {"--separator", "--frames", "--threshold", "--format", "--encoding", "Exit status"}) {
+            QVERIFY2(help.out.contains(option), option);
+        }
+        const Run version = runCheck({"--version"});
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY(version.out.startsWith("tavrik-check "));
+    }
+};
+
+QTEST_GUILESS_MAIN(CheckCommandTest)
+#include "CheckCommandTest.moc"
