@@ -245,7 +245,10 @@ void IniFile::save() const {
     bytes += latin1_ ? text.toLatin1() : text.toUtf8();
 
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    // QSaveFile::commit() does not notice a failure of the final flush of its
+    // buffer (a full disk, a size limit) and would rename a truncated file
+    // over the old one; flush first and give up on any failure.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         throw IniWriteError(path_);
     }
