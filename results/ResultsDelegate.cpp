@@ -1,10 +1,7 @@
 #include "ResultsDelegate.h"
 
-#include <QAbstractItemView>
-#include <QApplication>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 
 #include "ResultsModel.h"
 
@@ -67,15 +64,17 @@ void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     painter->restore();
 
+    // A dotted rectangle along the focused cell's edges, in the colour of its
+    // text. Drawn here rather than by the style: some styles tint the whole
+    // focused cell, which would change the colours the rules above chose.
     if (option.state.testFlag(QStyle::State_HasFocus)) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(option);
-        focus.rect = rect;
-        focus.state |= QStyle::State_KeyboardFocusChange;
-        focus.backgroundColor = background;
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        painter->save();
+        QPen pen(textColour, 1, Qt::DotLine);
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+        painter->restore();
     }
 }
 

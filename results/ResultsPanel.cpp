@@ -112,6 +112,7 @@ void setLabel(QLabel* label, const QString& text, const QColor& colour) {
 }  // namespace
 
 ResultsPanel::ResultsPanel(QWidget* parent) : QFrame(parent) {
+    qRegisterMetaType<ResultsTable*>();  // tableRebuilt can be queued and spied on
     setObjectName(QStringLiteral("Panel2"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);

@@ -1,0 +1,117 @@
+// Speed of the results presentation: filling the table with 100 000 rows and
+// painting it, and a navigation into a 10 MB editor text whose searched text
+// occurs on every line.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <memory>
+#include <string>
+
+#include "EditorText.h"
+#include "ResultsTable.h"
+#include "tavrik/engine.h"
+
+namespace {
+
+std::shared_ptr<const tavrik::CheckResult> intervalRows(std::size_t rows) {
+    auto result = std::make_shared<tavrik::CheckResult>();
+    result->outcome = tavrik::Outcome::Completed;
+    for (std::size_t i = 0; i <= rows; ++i) {
+        // Every seventh interval goes backwards, every fifth is long.
+        const int value = static_cast<int>(i * 30 + (i % 7 == 0 ? 0 : 40) + (i % 5 == 0 ? 90 : 0));
+        const int h = value / 3600 % 24;
+        const int m = value / 60 % 60;
+        const int s = value % 60;
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, s);
+        result->timecodes.emplace_back(text);
+        result->values.push_back(value);
+    }
+    return result;
+}
+
+void BM_FillTable100k(benchmark::State& state) {
+    const auto result = intervalRows(100'000);
+    tavrik::ui::ResultsTable table;
+    table.resize(225, 270);
+    table.show();
+    for (auto _ : state) {
+        table.setResult(result, true, 60);
+        table.narrowValueColumns();
+        table.viewport()->repaint();
+        table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
+        table.viewport()->repaint();
+    }
+    state.counters["rows"] = static_cast<double>(table.model()->rowCount());
+}
+BENCHMARK(BM_FillTable100k)->Unit(benchmark::kMillisecond);
+
+QString transcript(std::size_t bytes) {
+    QString text;
+    std::size_t size = 0;
+    for (int line = 0; size < bytes; ++line) {
+        const QString row = QStringLiteral(
+                                "%1:%2:%3 Редактор читает строку %4 и ставит «кавычки» (скобки) "
+                                "на место.\n")
+                                .arg(line / 3600 % 24, 2, 10, QLatin1Char('0'))
+                                .arg(line / 60 % 60, 2, 10, QLatin1Char('0'))
+                                .arg(line % 60, 2, 10, QLatin1Char('0'))
+                                .arg(line);
+        size += static_cast<std::size_t>(row.toUtf8().size());
+        text += row;
+    }
+    return text;
+}
+
+void navigate(benchmark::State& state, QTextEdit::LineWrapMode wrap) {
+    static const QString text = transcript(10u << 20);
+    QTextEdit editor;
+    editor.setLineWrapMode(wrap);
+    editor.resize(800, 600);
+    editor.setPlainText(text);
+    editor.show();
+    // The searched text occurs on every line: first on line 0, last on the last one.
+    const QString needle = QStringLiteral("«кавычки» (скобки)");
+    for (auto _ : state) {
+        tavrik::ui::navigateToText(editor, needle);
+        benchmark::DoNotOptimize(editor.textCursor().position());
+    }
+    state.counters["chars"] = static_cast<double>(text.size());
+}
+
+void BM_Navigate10MB_NoWrap(benchmark::State& state) {
+    navigate(state, QTextEdit::NoWrap);
+}
+BENCHMARK(BM_Navigate10MB_NoWrap)->Unit(benchmark::kMillisecond);
+
+void BM_Navigate10MB_Wrap(benchmark::State& state) {
+    navigate(state, QTextEdit::WidgetWidth);
+}
+BENCHMARK(BM_Navigate10MB_Wrap)->Unit(benchmark::kMillisecond);
+
+void BM_EditorCheckText10MB(benchmark::State& state) {
+    QTextDocument document;
+    document.setPlainText(transcript(10u << 20));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tavrik::ui::editorCheckText(document));
+    }
+}
+BENCHMARK(BM_EditorCheckText10MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,231 @@
+// The summary panel: its layout, the captions, numbers and colours a check
+// writes, and the rebuilt results table.
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ResultFixtures.h"
+#include "ResultsPanel.h"
+#include "ResultsTable.h"
+
+using tavrik::CheckResult;
+using tavrik::ui::ResultsPanel;
+using tavrik::ui::ResultsTable;
+
+namespace {
+
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kRed(0xFF, 0x00, 0x00);
+
+QColor colourOf(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+struct Expected {
+    QString caption;
+    QString number;
+    bool red;
+};
+
+void verifyRow(const ResultsPanel& panel, std::size_t row, const Expected& expected) {
+    const QLabel* caption = panel.captionLabel(row);
+    const QLabel* number = panel.numberLabel(row);
+    QCOMPARE(caption->text(), expected.caption);
+    QCOMPARE(number->text(), expected.number);
+    const QColor colour = expected.red ? kRed : kGreen;
+    QCOMPARE(colourOf(caption), colour);
+    QCOMPARE(colourOf(number), colour);
+}
+
+// A completed check with `long` intervals over 60 s and `backward` ones.
+CheckResult checkWith(int backward, int longIntervals, tavrik::ScanCounts scan) {
+    std::vector<int> differences;
+    for (int i = 0; i < backward; ++i) {
+        differences.push_back(-1);
+    }
+    for (int i = 0; i < longIntervals; ++i) {
+        differences.push_back(100);
+    }
+    differences.push_back(1);
+    CheckResult result = *tavrik::test::makeDifferences(differences);
+    result.longCount = longIntervals;
+    result.scan = scan;
+    return result;
+}
+
+}  // namespace
+
+class ResultsPanelTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void layoutAtStart() {
+        ResultsPanel panel;
+        panel.resize(225, 500);
+        QCOMPARE(panel.objectName(), QStringLiteral("Panel2"));
+        QCOMPARE(panel.width(), 225);
+        QCOMPARE(panel.frameShape(), QFrame::Panel);
+        QCOMPARE(panel.frameShadow(), QFrame::Raised);
+        QCOMPARE(panel.lineWidth(), 1);
+
+        struct Place {
+            const char* name;
+            QPoint at;
+            const char* caption;
+            const char* hint;
+        };
+        const Place places[] = {
+            {"LblTime", {2, 278}, "Ошибочных тайм-кодов: ", "Тайм-коды, которые содержат ошибку"},
+            {"LblTime1", {186, 278}, nullptr, nullptr},
+            {"LblTimeover", {2, 298}, "Ошибочных таймов: ", "Временные интервалы указанной длины"},
+            {"LblTimeover1", {186, 311}, nullptr, nullptr},
+            {"Lblprobelfin",
+             {2, 330},
+             "Лишних пробелов\nв конце абзацев: ",
+             "Пробелы, которые присутствуют перед \"энтерами\""},
+            {"Lblprobelfin1", {186, 344}, nullptr, nullptr},
+            {"Lbldoubleprobel", {2, 364}, "Лишних двойных пробелов: ", "Двойные пробелы"},
+            {"Lbldoubleprobel1", {186, 362}, nullptr, nullptr},
+            {"Lblkav",
+             {2, 382},
+             "Разница в открывающих \nи закрывающих кавычках: ",
+             "Непарные кавычки"},
+            {"Lblkav1", {186, 396}, nullptr, nullptr},
+            {"Lblskob",
+             {2, 414},
+             "Разница в открывающих \nи закрывающих скобках: ",
+             "Непарные скобки"},
+            {"Lblskob1", {186, 428}, nullptr, nullptr},
+            {"bezznak",
+             {2, 446},
+             "Абзацев не заканчивающихся на \nлогические (\".\", \"!\", \"?\", \"…\", \")\"):",
+             "Абзацы не заканчивающиеся на положенные знаки"},
+            {"bezznak1", {186, 460}, nullptr, nullptr},
+        };
+        for (const Place& place : places) {
+            const auto* label = panel.findChild<QLabel*>(QString::fromLatin1(place.name));
+            QVERIFY2(label, place.name);
+            QCOMPARE(label->pos(), place.at);
+            QVERIFY(label->toolTip().isEmpty());
+            if (place.caption) {
+                QCOMPARE(label->text(), QString::fromUtf8(place.caption));
+                QCOMPARE(label->statusTip(), QString::fromUtf8(place.hint));
+                QCOMPARE(label->size(), label->sizeHint());
+            }
+        }
+        QCOMPARE(panel.captionLabel(tavrik::kSummaryBrackets)->objectName(),
+                 QStringLiteral("Lblskob"));
+        QCOMPARE(panel.numberLabel(tavrik::kSummaryNoEndMark)->objectName(),
+                 QStringLiteral("bezznak1"));
+
+        const std::pair<const char*, int> bevels[] = {{"bv1", 295},    {"Bevel1", 327},
+                                                      {"Bevel2", 359}, {"Bevel3", 379},
+                                                      {"Bevel4", 411}, {"Bevel5", 443}};
+        for (const auto& [name, top] : bevels) {
+            const auto* bevel = panel.findChild<QFrame*>(QString::fromLatin1(name));
+            QVERIFY2(bevel, name);
+            QCOMPARE(bevel->geometry(), QRect(2, top, 200, 2));
+            QCOMPARE(bevel->frameShape(), QFrame::HLine);
+            QCOMPARE(bevel->frameShadow(), QFrame::Sunken);
+        }
+
+        ResultsTable* table = panel.table();
+        QVERIFY(table);
+        QCOMPARE(table->parentWidget(), &panel);
+        QCOMPARE(table->geometry(), QRect(1, 1, 223, 270));
+        QVERIFY(table->isHidden());
+    }
+
+    void rebuildTableReplacesTheOldOne() {
+        ResultsPanel panel;
+        panel.resize(300, 500);
+        QSignalSpy spy(&panel, &ResultsPanel::tableRebuilt);
+        QPointer<ResultsTable> old = panel.table();
+        old->setResult(tavrik::test::makeDifferences({-3, 5}), true, 60);
+        old->narrowValueColumns();
+        old->show();
+        ResultsTable* fresh = panel.rebuildTable();
+        QVERIFY(old.isNull());
+        QCOMPARE(panel.table(), fresh);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).value<ResultsTable*>(), fresh);
+        QCOMPARE(panel.findChildren<ResultsTable*>(), QList<ResultsTable*>{fresh});
+        QCOMPARE(fresh->objectName(), QStringLiteral("StringGrid1"));
+        QVERIFY(fresh->isHidden());
+        QCOMPARE(fresh->model()->rowCount(), 1);
+        QCOMPARE(fresh->columnWidth(2), 64);
+        QCOMPARE(fresh->geometry(), QRect(1, 1, 298, 270));
+    }
+
+    void nothingFound() {
+        ResultsPanel panel;
+        panel.showSummary(checkWith(0, 0, {}), 60);
+        verifyRow(panel, tavrik::kSummaryBackward, {"Ошибочных тайм-кодов: ", "0", false});
+        verifyRow(panel, tavrik::kSummaryLong, {"Ошибочных таймов: ", "0", false});
+        verifyRow(panel, tavrik::kSummarySpaceAtEnd,
+                  {"Лишних пробелов\nв конце абзацев: ", "0", false});
+        verifyRow(panel, tavrik::kSummaryDoubleSpace, {"Лишних двойных пробелов: ", "0", false});
+        verifyRow(panel, tavrik::kSummaryQuotes,
+                  {"Разница в открывающих \nи закрывающих кавычках: ", "0", false});
+        verifyRow(panel, tavrik::kSummaryBrackets,
+                  {"Разница в открывающих \nи закрывающих скобках: ", "0", false});
+        verifyRow(panel, tavrik::kSummaryNoEndMark,
+                  {"Абзацев не заканчивающихся на \nлогические (\".\", \"!\", \"?\", \"…\", "
+                   "\")\"):",
+                   "0", false});
+    }
+
+    void everythingFound() {
+        ResultsPanel panel;
+        tavrik::ScanCounts scan;
+        scan.spaceBeforeBreak = 2;
+        scan.doubleSpace = 5;
+        scan.noEndMark = 7;
+        scan.openQuote = 1;
+        scan.closeQuote = 3;
+        scan.openBracket = 3;
+        scan.closeBracket = 1;
+        panel.showSummary(checkWith(2, 4, scan), 60);
+        verifyRow(panel, tavrik::kSummaryBackward, {"Ошибочных тайм-кодов: ", "2", true});
+        verifyRow(panel, tavrik::kSummaryLong, {"Интервалов более \n60 секунд", "4", true});
+        verifyRow(panel, tavrik::kSummarySpaceAtEnd,
+                  {"Лишних пробелов\nв конце абзацев: ", "2", true});
+        verifyRow(panel, tavrik::kSummaryDoubleSpace, {"Лишних двойных пробелов: ", "5", true});
+        verifyRow(panel, tavrik::kSummaryQuotes,
+                  {"Закрывающих кавычек в \nтексте больше на: ", "2", true});
+        verifyRow(panel, tavrik::kSummaryBrackets,
+                  {"Открывающих скобок в \nтексте больше на: ", "2", true});
+        verifyRow(panel, tavrik::kSummaryNoEndMark,
+                  {"Абзацев не заканчивающихся на \nлогические (\".\", \"!\", \"?\", \"…\", "
+                   "\")\"):",
+                   "7", true});
+        for (std::size_t row = 0; row < tavrik::kSummaryRowCount; ++row) {
+            QCOMPARE(panel.captionLabel(row)->size(), panel.captionLabel(row)->sizeHint());
+            QCOMPARE(panel.numberLabel(row)->size(), panel.numberLabel(row)->sizeHint());
+        }
+    }
+
+    void secondCheckWritesEveryCaptionAfresh() {
+        ResultsPanel panel;
+        tavrik::ScanCounts unbalanced;
+        unbalanced.openQuote = 4;
+        unbalanced.closeBracket = 2;
+        panel.showSummary(checkWith(0, 3, unbalanced), 21);
+        verifyRow(panel, tavrik::kSummaryLong, {"Интервалов более \n21 секунды", "3", true});
+        verifyRow(panel, tavrik::kSummaryQuotes,
+                  {"Открывающих кавычек в \nтексте больше на: ", "4", true});
+        verifyRow(panel, tavrik::kSummaryBrackets,
+                  {"Закрывающих скобок в \nтексте больше на: ", "2", true});
+
+        panel.showSummary(checkWith(0, 0, {}), 30);
+        verifyRow(panel, tavrik::kSummaryLong, {"Ошибочных таймов: ", "0", false});
+        verifyRow(panel, tavrik::kSummaryQuotes,
+                  {"Разница в открывающих \nи закрывающих кавычках: ", "0", false});
+        verifyRow(panel, tavrik::kSummaryBrackets,
+                  {"Разница в открывающих \nи закрывающих скобках: ", "0", false});
+    }
+};
+
+QTEST_MAIN(ResultsPanelTest)
+#include "ResultsPanelTest.moc"
