@@ -64,6 +64,10 @@ CheckResult runCheck(std::string_view text, const CheckOptions& options,
     result.values.reserve(result.timecodes.size());
     std::string storage;
     for (const std::string& entry : result.timecodes) {
+        if (const auto quick = detail::quickEntrySeconds(entry, options)) {
+            result.values.push_back(*quick);
+            continue;
+        }
         const std::string_view ruleText = detail::ruleText(entry, options, storage);
         const auto seconds = detail::parseTimeOfDay(ruleText);
         if (!seconds) {

@@ -33,34 +33,51 @@ char separatorChar(Separator separator) {
     return ':';
 }
 
-void findTimecodes(std::string_view text, char separator, int groups,
-                   std::vector<std::string>& out) {
-    const std::size_t length = static_cast<std::size_t>(groups) * 3 - 1;
+namespace {
+
+// Calls onMatch(start) for every match of the shape, in order.
+template <typename OnMatch>
+void scanTimecodes(std::string_view text, char separator, std::size_t groups, OnMatch onMatch) {
+    const std::size_t length = groups * 3 - 1;
     const std::size_t size = text.size();
     const char* data = text.data();
-    std::size_t searchStart = 0;  // the next match may not start before this
-    std::size_t next = 2;         // where to look for the next first separator
+    std::size_t next = 2;  // where to look for the first separator of the next match
     while (size >= length && next + length - 2 <= size) {
         const void* hit = std::memchr(data + next, separator, size - next - (length - 3));
         if (hit == nullptr) {
             break;
         }
-        const std::size_t sep = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-        const std::size_t start = sep - 2;
-        bool match = start >= searchStart;
-        for (std::size_t g = 0; match && g < static_cast<std::size_t>(groups); ++g) {
+        const auto sep = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        const std::size_t start = sep - 2;  // never before the end of the previous match
+        bool match = true;
+        for (std::size_t g = 0; match && g < groups; ++g) {
             const std::size_t at = start + g * 3;
             match = isDigit(data[at]) && isDigit(data[at + 1]) &&
-                    (g + 1 == static_cast<std::size_t>(groups) || data[at + 2] == separator);
+                    (g + 1 == groups || data[at + 2] == separator);
         }
         if (match) {
-            out.emplace_back(data + start, length);
-            searchStart = start + length;
-            next = searchStart + 2;
+            onMatch(start);
+            next = start + length + 2;
         } else {
             next = sep + 1;
         }
     }
+}
+
+}  // namespace
+
+void findTimecodes(std::string_view text, char separator, int groups,
+                   std::vector<std::string>& out) {
+    // Counting first lets the list be allocated once at its final size:
+    // growing a vector of a million strings step by step costs more than a
+    // second pass of the search.
+    const auto shape = static_cast<std::size_t>(groups);
+    std::size_t count = 0;
+    scanTimecodes(text, separator, shape, [&](std::size_t) { ++count; });
+    out.reserve(out.size() + count);
+    const std::size_t length = shape * 3 - 1;
+    scanTimecodes(text, separator, shape,
+                  [&](std::size_t start) { out.emplace_back(text.data() + start, length); });
 }
 
 }  // namespace detail

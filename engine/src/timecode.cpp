@@ -79,6 +79,30 @@ std::optional<std::int32_t> parseTimeOfDay(std::string_view text) {
     return fields[0] * 3600 + fields[1] * 60 + fields[2];
 }
 
+std::optional<std::int32_t> quickEntrySeconds(std::string_view entry, const CheckOptions& options) {
+    const std::size_t expected = options.frameNumbers ? 11 : 8;
+    if (entry.size() != expected) {
+        return std::nullopt;
+    }
+    const char separator = options.separator == Separator::Dot      ? '.'
+                           : options.separator == Separator::Hyphen ? '-'
+                                                                    : ':';
+    const auto two = [&](std::size_t at) -> int {
+        if (!isDigit(entry[at]) || !isDigit(entry[at + 1])) {
+            return -1;
+        }
+        return (entry[at] - '0') * 10 + (entry[at + 1] - '0');
+    };
+    const int hours = two(0);
+    const int minutes = two(3);
+    const int seconds = two(6);
+    if (entry[2] != separator || entry[5] != separator || hours < 0 || hours > 23 || minutes < 0 ||
+        minutes > 59 || seconds < 0 || seconds > 59 || (options.frameNumbers && two(9) < 0)) {
+        return std::nullopt;
+    }
+    return hours * 3600 + minutes * 60 + seconds;
+}
+
 std::string_view trimmed(std::string_view text) {
     const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32U; };
     std::size_t begin = 0;

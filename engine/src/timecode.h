@@ -23,6 +23,11 @@ std::optional<std::int32_t> parseTimeOfDay(std::string_view text);
 std::string_view ruleText(std::string_view entry, const CheckOptions& options,
                           std::string& storage);
 
+// The entry value of an entry in the exact shape the main pattern gives
+// ("dd s dd s dd", or with a frame number "dd s dd s dd s dd") when it is a
+// valid time; nullopt for anything else, which then takes the general path.
+std::optional<std::int32_t> quickEntrySeconds(std::string_view entry, const CheckOptions& options);
+
 // Leading and trailing characters with codes up to 32 removed.
 std::string_view trimmed(std::string_view text);
 
