@@ -74,12 +74,20 @@ CommandPanel::CommandPanel(QWidget* parent) : QFrame(parent) {
     separators_->addButton(radio1_);
     separators_->addButton(radio2_);
     separators_->addButton(radio3_);
+    // Tab enters the group at its selected button only; a click or an arrow
+    // key still reaches the others.
+    connect(separators_, &QButtonGroup::buttonToggled, this, [this] {
+        for (QAbstractButton* radio : separators_->buttons()) {
+            radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    });
     radio1_->setChecked(true);
     checkBox2_->setChecked(true);
     threshold_->setValue(60);
 
     // Never shown.
     button1_ = named(new QPushButton(QStringLiteral("Button1"), this), "Button1", QString());
+    button1_->setFocusPolicy(Qt::NoFocus);
     button1_->hide();
     speedButton1_ = named(new QToolButton(this), "SpeedButton1",
                           QStringLiteral("Проверить наличие новых версий"));
@@ -88,11 +96,13 @@ CommandPanel::CommandPanel(QWidget* parent) : QFrame(parent) {
     QFont small = speedButton1_->font();
     small.setPixelSize(8);
     speedButton1_->setFont(small);
+    speedButton1_->setFocusPolicy(Qt::NoFocus);
     speedButton1_->hide();
     speedButton2_ =
         named(new QToolButton(this), "SpeedButton2", QStringLiteral("Включить подсказки по клику"));
     speedButton2_->setText(QStringLiteral("?"));
     speedButton2_->setGeometry(0, 14, 23, 22);
+    speedButton2_->setFocusPolicy(Qt::NoFocus);
     speedButton2_->hide();
 
     placeOptions();

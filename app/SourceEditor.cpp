@@ -40,7 +40,11 @@ void SourceEditor::replaceWithPlaceholder(const QString& text) {
 
 void SourceEditor::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier) != 0) {
+        // Taken whole: with Alt held as well the editor would otherwise read
+        // the key as AltGr and type a letter over the selection.
         selectAll();
+        event->accept();
+        return;
     }
     QTextEdit::keyPressEvent(event);
 }

@@ -26,7 +26,7 @@ class SourceEditor : public QTextEdit {
 
   protected:
     // Memo2KeyDown: Ctrl+A, also with Shift or Alt held, selects the whole
-    // text; the key then goes on to the editor's own handling.
+    // text and does nothing else.
     void keyPressEvent(QKeyEvent* event) override;
 };
 

@@ -1,0 +1,653 @@
+// The main window: start-up, the check through Button2, the stops, results
+// mode, the reset, hints, keys and the settings at start and end. Boxes go to
+// a hook; a replaceable engine call lets a test watch what a check is given.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QToolButton>
+#include <memory>
+
+#include "AppFont.h"
+#include "CommandPanel.h"
+#include "IntegerEdit.h"
+#include "MessageBoxes.h"
+#include "ResultsModel.h"
+#include "ResultsPanel.h"
+#include "ResultsTable.h"
+#include "SourceEditor.h"
+#include "StatusBar.h"
+#include "TForm1.h"
+
+using tavrik::CheckOptions;
+using tavrik::CheckResult;
+using tavrik::Outcome;
+using tavrik::ProgressCallback;
+using tavrik::app::BoxKind;
+using tavrik::app::TForm1;
+
+namespace {
+
+struct Box {
+    BoxKind kind;
+    QString text;
+};
+
+const QString kPlaceholder = QStringLiteral("Вставьте сюда текст документа.");
+
+// The explicit colour of the character at `position`; invalid for none (also
+// for a line break, which carries no character format).
+QColor colourAt(const QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.contains(position)) {
+            const QBrush brush = fragment.charFormat().foreground();
+            return brush.style() == Qt::NoBrush ? QColor() : brush.color();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TForm1> form_;
+    std::vector<Box> boxes_;
+    std::function<void(const Box&)> onBox_;
+
+    template <typename T>
+    T* control(const char* name) const {
+        T* found = form_->findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return found;
+    }
+    QString iniPath() const { return dir_->filePath("Settings.ini"); }
+
+    void openForm() {
+        form_ = std::make_unique<TForm1>(iniPath());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+
+    void setText(const QString& text) { form_->editor()->setPlainText(text); }
+
+    void clickCheck() { QTest::mouseClick(control<QPushButton>("Button2"), Qt::LeftButton); }
+
+    void verifyInputMode() {
+        QVERIFY(!form_->inResultsMode());
+        QVERIFY(control<QPushButton>("Button2")->isVisible());
+        QVERIFY(!control<QPushButton>("Button3")->isVisible());
+        for (const char* name : {"CheckBox1", "CheckBox2", "CheckBox3", "RadioButton1",
+                                 "RadioButton2", "RadioButton3", "RzNumericEdit1"}) {
+            QVERIFY2(control<QWidget>(name)->isVisible(), name);
+        }
+        QVERIFY(!control<QWidget>("Panel2")->isVisible());
+        QVERIFY(!form_->resultsTable()->isVisible());
+    }
+
+    // What a stopped check must leave: input mode, no list, no rows, no
+    // counters, the progress bar hidden at 0.
+    void verifyStopped() {
+        verifyInputMode();
+        QCOMPARE(control<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+        QCOMPARE(form_->backwardCount(), 0);
+        QCOMPARE(form_->longCount(), 0);
+        QVERIFY(form_->resultsTable()->resultsModel()->result() == nullptr);
+        QCOMPARE(form_->resultsTable()->model()->rowCount(), 1);
+        auto* progress = control<QProgressBar>("ProgressBar1");
+        QVERIFY(!progress->isVisible());
+        QCOMPARE(progress->value(), 0);
+    }
+
+  private slots:
+    void initTestCase() {
+        tavrik::app::installApplicationFont();
+        tavrik::app::setMessageBoxHook([this](BoxKind kind, const QString& text) {
+            boxes_.push_back({kind, text});
+            if (onBox_) {
+                onBox_(boxes_.back());
+            }
+        });
+    }
+    void cleanupTestCase() { tavrik::app::setMessageBoxHook({}); }
+
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        boxes_.clear();
+        onBox_ = nullptr;
+    }
+    void cleanup() {
+        form_.reset();
+        dir_.reset();
+    }
+
+    void startsInInputModeWithThePlaceholderSelected() {
+        openForm();
+        QCOMPARE(form_->windowTitle(), QString("Tavrik"));
+        QCOMPARE(QApplication::font().pixelSize(), 11);
+        if (QFile::exists("/usr/share/wine/fonts/tahoma.ttf")) {
+            QCOMPARE(QFontInfo(QApplication::font()).family(), QString("Tahoma"));
+        }
+        QCOMPARE(form_->pos(), QPoint(0, 0));
+        QCOMPARE(form_->size(), QSize(816, 609));
+        QCOMPARE(form_->minimumSize(), QSize(800, 600));
+        verifyStopped();
+
+        auto* editor = form_->editor();
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(editor->toPlainText(), kPlaceholder);
+        QCOMPARE(editor->textCursor().selectionStart(), 0);
+        QCOMPARE(editor->textCursor().selectionEnd(), kPlaceholder.size());
+        const QTextCharFormat format = editor->textCursor().charFormat();
+        QCOMPARE(format.fontFamilies().toStringList().value(0), QString("MS Sans Serif"));
+        QCOMPARE(format.fontPointSize(), 8.0);
+        QCOMPARE(format.foreground().color(), QColor(Qt::black));
+        QVERIFY(!format.font().bold() && !format.font().italic() && !format.font().underline());
+        QVERIFY(!editor->wordWrap());
+
+        // The counts of the placeholder arrive from the counter.
+        auto* status = form_->statusBar();
+        QTRY_COMPARE(status->panelText(1), QString("Знаков с пробелами: 30"));
+        QTRY_COMPARE(status->panelText(2), QString("Знаков без пробелов: 27"));
+        QCOMPARE(status->panelText(3), QString());
+
+        // Never shown.
+        for (const char* name : {"Button1", "Memo1", "Label1", "SpeedButton1", "SpeedButton2"}) {
+            QVERIFY2(!control<QWidget>(name)->isVisible(), name);
+        }
+        QCOMPARE(control<QPushButton>("Button1")->text(), QString("Button1"));
+        QCOMPARE(control<QToolButton>("SpeedButton1")->text(), QString("Up"));
+        QCOMPARE(control<QToolButton>("SpeedButton2")->text(), QString("?"));
+
+        // No control carries a tooltip; every visible strip control has a hint.
+        for (const QWidget* widget : form_->findChildren<QWidget*>()) {
+            QVERIFY2(widget->toolTip().isEmpty(), qPrintable(widget->objectName()));
+        }
+    }
+
+    void regionsAndStripKeepTheirPlaces() {
+        openForm();
+        auto* panel1 = control<QWidget>("Panel1");
+        QCOMPARE(panel1->height(), 57);
+        QCOMPARE(panel1->mapTo(form_.get(), QPoint(0, 0)), QPoint(0, 0));
+        QCOMPARE(control<QSplitter>("Splitter2")->handleWidth(), 3);
+        QCOMPARE(control<QSplitter>("Splitter1")->handleWidth(), 3);
+        auto* status = control<QWidget>("StatusBar1");
+        QCOMPARE(status->height(), 19);
+        QCOMPARE(status->geometry().bottom(), form_->height() - 1);
+        QCOMPARE(form_->statusBar()->panel(0)->width(), 380);
+        QCOMPARE(form_->statusBar()->panel(1)->x(), 380);
+        QCOMPARE(form_->statusBar()->panel(2)->width(), 220);
+        QCOMPARE(control<QProgressBar>("ProgressBar1")->geometry(), QRect(0, 0, 380, 19));
+        // The editor fills the middle while Panel2 is hidden.
+        QCOMPARE(form_->editor()->width(), form_->width());
+
+        struct Place {
+            const char* name;
+            int fromRight, top, width, height;
+        };
+        const Place places[] = {
+            {"CheckBox1", 624, 6, 137, 17},     {"CheckBox3", 624, 30, 137, 17},
+            {"RadioButton1", 440, 6, 185, 17},  {"RadioButton2", 440, 22, 185, 17},
+            {"RadioButton3", 440, 38, 185, 17}, {"CheckBox2", 232, 6, 225, 17},
+            {"RzNumericEdit1", 40, 26, 27, 21}};
+        for (int width : {816, 1200, 800}) {
+            form_->resize(width, 609);
+            QTRY_COMPARE(panel1->width(), width);
+            QCOMPARE(control<QWidget>("Button2")->geometry(), QRect(24, 12, 121, 25));
+            QCOMPARE(control<QWidget>("Button3")->geometry(), QRect(24, 12, 121, 25));
+            for (const Place& place : places) {
+                QCOMPARE(control<QWidget>(place.name)->geometry(),
+                         QRect(width - place.fromRight, place.top, place.width, place.height));
+            }
+            // Clear of the buttons at every width.
+            QVERIFY(control<QWidget>("CheckBox1")->x() >
+                    control<QWidget>("Button2")->geometry().right());
+        }
+    }
+
+    void completedCheckReachesResultsMode() {
+        openForm();
+        std::vector<std::pair<int, bool>> progressSeen;
+        auto* progress = control<QProgressBar>("ProgressBar1");
+        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
+                                  const ProgressCallback& report) {
+            return tavrik::runCheck(text, options, [&](int percent) {
+                report(percent);
+                progressSeen.emplace_back(progress->value(), progress->isVisible());
+            });
+        });
+        QSignalSpy values(progress, &QProgressBar::valueChanged);
+        setText("00:00:10 Первый.\n00:02:00 Второй.\n00:01:00 Назад.\n00:01:30 Конец.");
+        clickCheck();
+
+        QVERIFY(boxes_.empty());
+        QVERIFY(form_->inResultsMode());
+        QVERIFY(!control<QPushButton>("Button2")->isVisible());
+        QVERIFY(control<QPushButton>("Button3")->isVisible());
+        for (const char* name : {"CheckBox1", "CheckBox2", "RadioButton1", "RadioButton2",
+                                 "RadioButton3", "RzNumericEdit1"}) {
+            QVERIFY2(!control<QWidget>(name)->isVisible(), name);
+        }
+        QVERIFY(control<QWidget>("CheckBox3")->isVisible());
+        auto* panel2 = control<QWidget>("Panel2");
+        QVERIFY(panel2->isVisible());
+        QCOMPARE(panel2->width(), 225);
+        QCOMPARE(panel2->geometry().right(), form_->width() - 1);
+        QVERIFY(form_->editor()->geometry().right() < panel2->x());
+
+        auto* table = form_->resultsTable();
+        QVERIFY(table->isVisible());
+        QCOMPARE(QApplication::focusWidget(), table);
+        QCOMPARE(table->columnWidth(2), 0);
+        QCOMPARE(table->columnWidth(3), 0);
+        QCOMPARE(table->model()->rowCount(), 3);
+        QCOMPARE(table->model()->index(1, 4).data().toString(), QString("-60"));
+
+        const std::vector<std::pair<int, bool>> expected{
+            {20, true}, {40, true}, {60, true}, {80, true}, {90, true}};
+        QCOMPARE(progressSeen, expected);
+        QVERIFY(!progress->isVisible());
+        QCOMPARE(progress->value(), 0);
+        QVERIFY(values.count() >= 2);
+        QCOMPARE(values.at(values.count() - 2).at(0).toInt(), 100);
+
+        QCOMPARE(control<QPlainTextEdit>("Memo1")->toPlainText(),
+                 QString("00:00:10\n00:02:00\n00:01:00\n00:01:30"));
+        QCOMPARE(form_->backwardCount(), 1);
+        QCOMPARE(form_->longCount(), 1);
+        QCOMPARE(form_->property("Tag").toLongLong(), 1);
+        QCOMPARE(control<QPushButton>("Button1")->property("Tag").toLongLong(), 1);
+
+        // The jump: column 1 of the backward row, its timecode red in the editor.
+        QCOMPARE(table->currentIndex().row(), 1);
+        QCOMPARE(table->currentIndex().column(), 1);
+        const QString plain = form_->editor()->toPlainText();
+        const int at = plain.indexOf("00:01:00");
+        QCOMPARE(colourAt(*form_->editor()->document(), at), QColor(Qt::red));
+        QCOMPARE(colourAt(*form_->editor()->document(), 0), QColor(Qt::black));
+    }
+
+    void stopsLeaveInputMode_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("frameNumbers");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("placeholder") << kPlaceholder << false << int(BoxKind::Plain)
+                                     << "Не обнаружено ни одного подходящего тайм-кода. "
+                                        "Проверьте настройки и текст.";
+        QTest::newRow("one timecode") << "Только 12:34 здесь." << false << int(BoxKind::Plain)
+                                      << "Не обнаружено ни одного подходящего тайм-кода. "
+                                         "Проверьте настройки и текст.";
+        QTest::newRow("frame number")
+            << "10:00:00:25 а\n10:00:05:00 б" << true << int(BoxKind::Plain)
+            << "Номер кадра не может быть более 24 [10:00:00:25]";
+        QTest::newRow("invalid time")
+            << "12:34:56:78" << false << int(BoxKind::Error) << "'00:56:78' is not a valid time.";
+    }
+    void stopsLeaveInputMode() {
+        QFETCH(QString, text);
+        QFETCH(bool, frameNumbers);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        openForm();
+        control<QCheckBox>("CheckBox1")->setChecked(frameNumbers);
+        setText(text);
+        bool progressShownDuringBox = false;
+        onBox_ = [&](const Box&) {
+            progressShownDuringBox = control<QProgressBar>("ProgressBar1")->isVisible();
+        };
+        clickCheck();
+        QCOMPARE(boxes_.size(), std::size_t{1});
+        QCOMPARE(int(boxes_[0].kind), kind);
+        QCOMPARE(boxes_[0].text, message);
+        QVERIFY(progressShownDuringBox);
+        verifyStopped();
+        QCOMPARE(form_->editor()->toPlainText(), text);
+    }
+
+    void frameNumberStopMarksTheTimecode() {
+        openForm();
+        control<QCheckBox>("CheckBox1")->setChecked(true);
+        setText("начало\n10:00:00:25 раз\nсередина\nи снова 10:00:00:25\n10:00:05:00 конец");
+        clickCheck();
+        QCOMPARE(boxes_.size(), std::size_t{1});
+        verifyStopped();
+
+        auto* editor = form_->editor();
+        const QTextDocument& document = *editor->document();
+        const int first = editor->toPlainText().indexOf("10:00:00:25");
+        for (int i = 0; i < 11; ++i) {
+            QCOMPARE(colourAt(document, first + i), QColor(Qt::red));
+        }
+        QVERIFY(colourAt(document, first + 11) != QColor(Qt::red));
+        QVERIFY(colourAt(document, first - 1) != QColor(Qt::red));
+        // The caret at the start of the last line that holds it, nothing selected.
+        const QTextCursor caret = editor->textCursor();
+        QVERIFY(!caret.hasSelection());
+        QCOMPARE(caret.position(), document.findBlockByNumber(3).position());
+    }
+
+    void errorInTheEngineIsShownAndTheWindowGoesOn() {
+        openForm();
+        form_->setCheckRunner([](std::string_view, const CheckOptions&,
+                                 const ProgressCallback& report) -> CheckResult {
+            report(20);
+            throw std::runtime_error("engine failed");
+        });
+        setText("00:00:01\n00:00:02");
+        clickCheck();
+        QCOMPARE(boxes_.size(), std::size_t{1});
+        QCOMPARE(int(boxes_[0].kind), int(BoxKind::Error));
+        QCOMPARE(boxes_[0].text, QString("engine failed."));
+        verifyStopped();
+        QVERIFY(!form_->checkRunning());
+    }
+
+    void optionsAreReadWhenTheCheckStarts() {
+        openForm();
+        control<QRadioButton>("RadioButton3")->setChecked(true);
+        control<QCheckBox>("CheckBox1")->setChecked(true);
+        form_->commandPanel()->threshold()->setValue(-30);
+        std::vector<CheckOptions> seen;
+        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
+                                  const ProgressCallback& report) {
+            seen.push_back(options);
+            // A change during the check holds for the next one only.
+            control<QRadioButton>("RadioButton1")->setChecked(true);
+            return tavrik::runCheck(text, options, report);
+        });
+        setText("x");
+        clickCheck();
+        QCOMPARE(seen.size(), std::size_t{1});
+        QCOMPARE(seen[0].separator, tavrik::Separator::Hyphen);
+        QVERIFY(seen[0].frameNumbers);
+        QCOMPARE(seen[0].threshold, -30);
+        clickCheck();
+        QCOMPARE(seen.size(), std::size_t{2});
+        QCOMPARE(seen[1].separator, tavrik::Separator::Colon);
+    }
+
+    void noBreakSpaceAndLineBreaksReachTheEngine() {
+        openForm();
+        std::string given;
+        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
+                                  const ProgressCallback& report) {
+            given = std::string(text);
+            return tavrik::runCheck(text, options, report);
+        });
+        form_->editor()->clear();
+        QTextCursor cursor(form_->editor()->document());
+        cursor.insertText(QStringLiteral("00:00:01\u00A0а\n00:00:02 б."));
+        clickCheck();
+        QCOMPARE(given, std::string("00:00:01\u00A0а\r\n00:00:02 б."));
+    }
+
+    void noSecondCheckWhileOneRuns() {
+        openForm();
+        int runs = 0;
+        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
+                                  const ProgressCallback& report) {
+            ++runs;
+            form_->Button2Click();  // a press that arrives while this check runs
+            return tavrik::runCheck(text, options, report);
+        });
+        // A second press while the check's own message box is open.
+        onBox_ = [&](const Box&) {
+            QVERIFY(form_->checkRunning());
+            form_->Button2Click();
+        };
+        setText("без тайм-кодов");
+        clickCheck();
+        QCOMPARE(runs, 1);
+        QCOMPARE(boxes_.size(), std::size_t{1});
+        QVERIFY(!form_->checkRunning());
+        clickCheck();  // and the next press is a check again
+        QCOMPARE(runs, 2);
+    }
+
+    void resetReturnsToAFreshInputMode() {
+        openForm();
+        control<QRadioButton>("RadioButton2")->setChecked(true);
+        control<QCheckBox>("CheckBox3")->setChecked(true);
+        form_->commandPanel()->threshold()->setValue(30);
+        setText("01.00.00 раз\n01.00.10 два\n00.59.00 три");
+        clickCheck();
+        QVERIFY(form_->inResultsMode());
+        auto* oldTable = form_->resultsTable();
+        QPointer<QWidget> oldTableGuard(oldTable);
+
+        QTest::mouseClick(control<QPushButton>("Button3"), Qt::LeftButton);
+        QVERIFY(oldTableGuard.isNull() || oldTableGuard != form_->resultsTable());
+        verifyStopped();
+        auto* table = form_->resultsTable();
+        QCOMPARE(table->objectName(), QString("StringGrid1"));
+        QCOMPARE(table->columnWidth(2), 64);
+        QVERIFY(!control<QLabel>("Label1")->isVisible());
+
+        // Options and word wrap stay as they were.
+        QVERIFY(control<QRadioButton>("RadioButton2")->isChecked());
+        QVERIFY(control<QCheckBox>("CheckBox3")->isChecked());
+        QVERIFY(form_->editor()->wordWrap());
+        QCOMPARE(form_->commandPanel()->threshold()->value(), 30);
+
+        auto* editor = form_->editor();
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(editor->toPlainText(), kPlaceholder);
+        QCOMPARE(editor->textCursor().selectedText(), kPlaceholder);
+        for (int i = 0; i < kPlaceholder.size(); ++i) {
+            QCOMPARE(colourAt(*editor->document(), i), QColor(Qt::black));
+        }
+        QTRY_COMPARE(form_->statusBar()->panelText(1), QString("Знаков с пробелами: 30"));
+
+        // The next check starts from an empty table, and the new table's
+        // navigation reaches the editor.
+        setText("01.00.00 раз.\n00.59.00 два.");
+        clickCheck();
+        QVERIFY(form_->inResultsMode());
+        QCOMPARE(form_->resultsTable()->model()->rowCount(), 1);
+        QCOMPARE(form_->backwardCount(), 1);
+        const int at = editor->toPlainText().indexOf("00.59.00");
+        QCOMPARE(colourAt(*editor->document(), at), QColor(Qt::red));
+    }
+
+    void hintsFollowThePointer() {
+        openForm();
+        QTest::mouseMove(form_->editor()->viewport(), QPoint(50, 50));
+        QTRY_COMPARE(form_->statusBar()->panelText(0),
+                     QString("Сюда вставляется проверяемый текст"));
+        QTest::mouseMove(control<QWidget>("Button2"), QPoint(5, 5));
+        QTRY_COMPARE(form_->statusBar()->panelText(0), QString("Перед нажатием вставьте текст"));
+        QTest::mouseMove(control<QWidget>("RadioButton3"), QPoint(30, 8));
+        QTRY_COMPARE(form_->statusBar()->panelText(0),
+                     QString("Используйте, если формат тайм-кодов вида (00-00-00)"));
+        QTest::mouseMove(control<QWidget>("RzNumericEdit1"), QPoint(5, 5));
+        QTRY_COMPARE(form_->statusBar()->panelText(0),
+                     QString("Интервал между тайм-кодами в секундах"));
+        // The status bar and the strip's free space have none.
+        QTest::mouseMove(form_->statusBar()->panel(1), QPoint(5, 5));
+        QTRY_COMPARE(form_->statusBar()->panelText(0), QString());
+        QTest::mouseMove(form_->editor()->viewport(), QPoint(50, 50));
+        QTRY_COMPARE(form_->statusBar()->panelText(0),
+                     QString("Сюда вставляется проверяемый текст"));
+        QTest::mouseMove(control<QWidget>("Panel1"), QPoint(300, 50));
+        QTRY_COMPARE(form_->statusBar()->panelText(0), QString());
+    }
+
+    void ctrlASelectsTheWholeText_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+A") << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Shift+A") << int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Alt+A") << int(Qt::ControlModifier | Qt::AltModifier);
+    }
+    void ctrlASelectsTheWholeText() {
+        QFETCH(int, modifiers);
+        openForm();
+        auto* editor = form_->editor();
+        setText("первая строка\nвторая");
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(3);
+        editor->setTextCursor(cursor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(editor->textCursor().selectionStart(), 0);
+        QCOMPARE(editor->textCursor().selectionEnd(), editor->document()->characterCount() - 1);
+        QCOMPARE(editor->toPlainText(), QString("первая строка\nвторая"));
+    }
+
+    void letterAWithoutCtrlIsTyped() {
+        openForm();
+        QTest::keyClicks(form_->editor(), "a");  // replaces the selected placeholder
+        QCOMPARE(form_->editor()->toPlainText(), QString("a"));
+    }
+
+    void enterInTheThresholdMovesToTheCheckButton() {
+        openForm();
+        int runs = 0;
+        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
+                                  const ProgressCallback& report) {
+            ++runs;
+            return tavrik::runCheck(text, options, report);
+        });
+        auto* edit = form_->commandPanel()->threshold();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, "45");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), control<QWidget>("Button2"));
+        QCOMPARE(runs, 0);
+        QCOMPARE(edit->value(), 45);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // presses it
+        QCOMPARE(runs, 1);
+    }
+
+    void wordWrapSwitchesAndKeepsTheText() {
+        openForm();
+        auto* editor = form_->editor();
+        const QString text = QString("слово ").repeated(200) + "\nконец";
+        setText(text);
+        auto* wrap = control<QCheckBox>("CheckBox3");
+        QTest::mouseClick(wrap, Qt::LeftButton, {}, QPoint(5, wrap->height() / 2));
+        QVERIFY(wrap->isChecked());
+        QCOMPARE(editor->lineWrapMode(), QTextEdit::WidgetWidth);
+        QCOMPARE(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QCOMPARE(editor->toPlainText(), text);
+        QTest::mouseClick(wrap, Qt::LeftButton, {}, QPoint(5, wrap->height() / 2));
+        QCOMPARE(editor->lineWrapMode(), QTextEdit::NoWrap);
+        QCOMPARE(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QTRY_VERIFY(editor->horizontalScrollBar()->isVisible());
+        QCOMPARE(editor->toPlainText(), text);
+    }
+
+    void focusOrderFollowsTheStrip() {
+        openForm();
+        const char* order[] = {"Button3",      "CheckBox1",  "CheckBox3",      "RadioButton2",
+                               "RadioButton1", "CheckBox2",  "RzNumericEdit1", "Button2",
+                               "RadioButton3", "StringGrid1"};
+        QWidget* widget = form_->editor();
+        std::vector<QString> chain;
+        for (std::size_t i = 0; i < std::size(order); ++i) {
+            do {
+                widget = widget->nextInFocusChain();
+            } while (widget->focusPolicy() == Qt::NoFocus ||
+                     widget->objectName().startsWith("qt_"));
+            chain.push_back(widget->objectName());
+        }
+        std::vector<QString> expected(std::begin(order), std::end(order));
+        QCOMPARE(chain, expected);
+
+        // Tab from the editor skips the hidden Button3 and lands on CheckBox1.
+        QTest::keyClick(form_->editor(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("CheckBox1"));
+        // Of the radio group only the selected button takes the focus.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("CheckBox3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("RadioButton1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("CheckBox2"));
+    }
+
+    void settingsAreReadAtStart() {
+        QFile file(iniPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[Options]\r\nNumber=1\r\nWrap=1\r\nInter=0\r\ntime=0x1E\r\npunkt=1\r\n"
+            "dvoe=0\r\ndefis=0\r\n[Position]\r\nX=20\r\nY=30\r\nH=100\r\nW=100\r\n");
+        file.close();
+        openForm();
+        QVERIFY(control<QCheckBox>("CheckBox1")->isChecked());
+        QVERIFY(control<QCheckBox>("CheckBox3")->isChecked());
+        QVERIFY(form_->editor()->wordWrap());
+        QVERIFY(!control<QCheckBox>("CheckBox2")->isChecked());
+        QCOMPARE(form_->commandPanel()->threshold()->value(), 30);
+        QVERIFY(control<QRadioButton>("RadioButton2")->isChecked());
+        QCOMPARE(form_->size(), QSize(800, 600));
+        QCOMPARE(form_->pos(), QPoint(20, 30));
+    }
+
+    void settingsAreWrittenOnceAtTheEnd() {
+        openForm();
+        control<QRadioButton>("RadioButton3")->setChecked(true);
+        form_->commandPanel()->threshold()->setValue(-7);
+        form_->close();
+        QVERIFY(QFile::exists(iniPath()));
+        QFile::remove(iniPath());
+        form_.reset();  // the destruction does not write a second time
+        QVERIFY(!QFile::exists(iniPath()));
+        form_ = std::make_unique<TForm1>(iniPath());  // nothing there: defaults
+        QVERIFY(control<QRadioButton>("RadioButton1")->isChecked());
+    }
+
+    void settingsRoundTrip() {
+        openForm();
+        control<QRadioButton>("RadioButton3")->setChecked(true);
+        control<QCheckBox>("CheckBox1")->setChecked(true);
+        form_->commandPanel()->threshold()->setValue(-7);
+        form_->resize(900, 700);
+        form_->close();
+        form_.reset();
+        openForm();
+        QVERIFY(control<QRadioButton>("RadioButton3")->isChecked());
+        QVERIFY(control<QCheckBox>("CheckBox1")->isChecked());
+        QCOMPARE(form_->commandPanel()->threshold()->value(), -7);
+        QCOMPARE(form_->size(), QSize(900, 700));
+    }
+
+    void failedSettingsWriteIsShownAndTheProgramEnds() {
+        const QString path = dir_->filePath("missing/folder/Settings.ini");
+        form_ = std::make_unique<TForm1>(path);
+        form_->show();
+        form_->close();
+        QCOMPARE(boxes_.size(), std::size_t{1});
+        QCOMPARE(int(boxes_[0].kind), int(BoxKind::Error));
+        QCOMPARE(boxes_[0].text, QString("Unable to write to %1.").arg(path));
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "WindowTest.moc"
