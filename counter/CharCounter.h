@@ -75,6 +75,8 @@ class CharCounter : public QObject {
 
     // The counts of the last count.
     SignCounts counts() const { return counts_; }
+    // Counter threads started and not yet freed.
+    qsizetype pendingThreads() const { return threads_.size(); }
 
   signals:
     void countsChanged(tavrik::SignCounts counts);
