@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,18 +14,69 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 
-// Reads `file` to its end, appending to `bytes`. `expected` is the size the
-// file reports (0 for pipes and special files); the loop does not trust it.
-bool readAll(QFile& file, std::string& bytes, std::size_t expected, QString& error) {
-    std::size_t used = bytes.size();
-    bytes.resize(used + (expected > 0 ? expected : kReadChunk));
-    for (;;) {
-        if (used == bytes.size()) {
-            bytes.resize(bytes.size() + std::max(kReadChunk, bytes.size() / 2));
+}  // namespace
+
+InputFile::~InputFile() {
+    close();
+}
+
+void InputFile::close() {
+    if (map_ != nullptr) {
+        file_.unmap(map_);
+        map_ = nullptr;
+    }
+    file_.close();
+    std::string().swap(buffer_);
+    bytes_ = {};
+}
+
+bool InputFile::open(const QString& name, QString& error) {
+    close();
+    if (name == QLatin1String("-")) {
+        if (!file_.open(stdin, QIODevice::ReadOnly)) {
+            error = file_.errorString();
+            return false;
         }
-        const qint64 got = file.read(bytes.data() + used, static_cast<qint64>(bytes.size() - used));
+        return readAll(0, error);
+    }
+    if (QFileInfo(name).isDir()) {
+        error = QStringLiteral("is a directory");
+        return false;
+    }
+    file_.setFileName(name);
+    if (!file_.open(QIODevice::ReadOnly)) {
+        error = file_.errorString();
+        return false;
+    }
+    const qint64 size = file_.isSequential() ? 0 : file_.size();
+    if (size > 0) {
+        // Mapping a regular file costs a fraction of reading it into a buffer
+        // (on this class of machine, a 100 MB read took longer than the
+        // check itself), and a UTF-8 file with CR LF breaks is then handed to
+        // the engine without any copy.
+        map_ = file_.map(0, size);
+        if (map_ != nullptr) {
+            bytes_ = std::string_view(reinterpret_cast<const char*>(map_),
+                                      static_cast<std::size_t>(size));
+            return true;
+        }
+    }
+    return readAll(size > 0 ? static_cast<std::size_t>(size) : 0, error);
+}
+
+// Reads the file to its end. `expected` is the size the file reports (0 for
+// pipes and special files); the loop does not trust it.
+bool InputFile::readAll(std::size_t expected, QString& error) {
+    std::size_t used = 0;
+    buffer_.resize(expected > 0 ? expected : kReadChunk);
+    for (;;) {
+        if (used == buffer_.size()) {
+            buffer_.resize(buffer_.size() + std::max(kReadChunk, buffer_.size() / 2));
+        }
+        const qint64 got =
+            file_.read(buffer_.data() + used, static_cast<qint64>(buffer_.size() - used));
         if (got < 0) {
-            error = file.errorString();
+            error = file_.errorString();
             return false;
         }
         if (got == 0) {
@@ -34,34 +84,9 @@ bool readAll(QFile& file, std::string& bytes, std::size_t expected, QString& err
         }
         used += static_cast<std::size_t>(got);
     }
-    bytes.resize(used);
+    buffer_.resize(used);
+    bytes_ = buffer_;
     return true;
-}
-
-}  // namespace
-
-bool readInput(const QString& name, std::string& bytes, QString& error) {
-    bytes.clear();
-    QFile file;
-    if (name == QLatin1String("-")) {
-        if (!file.open(stdin, QIODevice::ReadOnly)) {
-            error = file.errorString();
-            return false;
-        }
-        return readAll(file, bytes, 0, error);
-    }
-    const QFileInfo info(name);
-    if (info.isDir()) {
-        error = QStringLiteral("is a directory");
-        return false;
-    }
-    file.setFileName(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const qint64 size = file.isSequential() ? 0 : file.size();
-    return readAll(file, bytes, size > 0 ? static_cast<std::size_t>(size) : 0, error);
 }
 
 std::string_view skipUtf8Bom(std::string_view bytes) {
@@ -71,51 +96,199 @@ std::string_view skipUtf8Bom(std::string_view bytes) {
     return bytes;
 }
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// True when some byte of `word` equals `byte` (the classic "has zero byte"
+// test applied to word ^ byte-pattern).
+constexpr bool hasByte(std::uint64_t word, unsigned char byte) {
+    const std::uint64_t x = word ^ (kOnes * byte);
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+}
+
+// Eight bytes without CR or LF: no line break to check or change.
+bool noBreakInWord(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return !hasByte(word, '\n') && !hasByte(word, '\r');
+}
+
+bool isContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+struct Utf8Scan {
+    bool valid = true;
+    std::size_t loneBreaks = 0;  // lone CRs and lone LFs, each to become CR LF
+};
+
+// Checks one character (or one CR LF pair) at `p` and steps over it;
+// returns false for an ill-formed sequence. Strict UTF-8 after Unicode's
+// table of well-formed byte sequences: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+bool stepCharacter(const unsigned char*& p, const unsigned char* end, Utf8Scan& scan) {
+    const unsigned char b = *p;
+    if (b < 0x80) {
+        if (b == '\r' && end - p >= 2 && p[1] == '\n') {
+            p += 2;
+            return true;
+        }
+        if (b == '\r' || b == '\n') {
+            ++scan.loneBreaks;
+        }
+        ++p;
+        return true;
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+        if (end - p < 2 || !isContinuation(p[1])) {
+            return false;
+        }
+        p += 2;
+        return true;
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        // The second byte's range rules out overlong forms (E0) and
+        // surrogates (ED).
+        const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
+        if (end - p < 3 || p[1] < lo || p[1] > hi || !isContinuation(p[2])) {
+            return false;
+        }
+        p += 3;
+        return true;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        // Overlong forms (F0) and code points above U+10FFFF (F4).
+        const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
+        const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
+        if (end - p < 4 || p[1] < lo || p[1] > hi || !isContinuation(p[2]) ||
+            !isContinuation(p[3])) {
+            return false;
+        }
+        p += 4;
+        return true;
+    }
+    return false;
+}
+
+// One pass over the bytes: strict UTF-8 validation and the count of line
+// breaks that are not CR LF. Written out rather than calling Qt's validator,
+// which measured about 200 MB/s on Cyrillic text here (slower than the whole
+// check) and would need a second pass for the line breaks.
+//
+// Russian text is ASCII and two-byte sequences. Eight bytes at a time, a word
+// made only of those, without CR, LF or the overlong leads C0/C1, is valid
+// when its continuation bytes are exactly the bytes after its lead bytes (a
+// lead in the last byte carries over into the next word). Anything else goes
+// through stepCharacter() until the end of that word.
+Utf8Scan scanUtf8(std::string_view bytes) {
+    Utf8Scan scan;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        std::uint64_t carry = 0;  // bit 7: the previous word ended in a lead byte
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            // Bits 7, 6 and 5 of every byte, each moved to bit 7.
+            const std::uint64_t bit7 = w & kHighBits;
+            const std::uint64_t bit6 = (w << 1) & kHighBits;
+            const std::uint64_t bit5 = (w << 2) & kHighBits;
+            if ((bit7 & bit6 & bit5) != 0 || hasByte(w, '\n') || hasByte(w, '\r') ||
+                hasByte(w, 0xC0) || hasByte(w, 0xC1)) {
+                break;  // three- or four-byte leads, line breaks, overlong leads
+            }
+            const std::uint64_t continuations = bit7 & ~bit6;
+            const std::uint64_t leads = bit7 & bit6;
+            if (continuations != ((leads << 8) | carry)) {
+                scan.valid = false;
+                return scan;
+            }
+            carry = leads >> 56;
+            p += 8;
+        }
+        if (carry != 0) {
+            --p;  // back to the lead byte, for stepCharacter() to see it whole
+        }
+        const auto* const wordEnd = end - p > 8 ? p + 8 : end;
+        while (p < wordEnd) {
+            if (!stepCharacter(p, end, scan)) {
+                scan.valid = false;
+                return scan;
+            }
+        }
+    }
+    return scan;
+}
+
+// Counts CRs and LFs that do not form a CR LF pair.
+std::size_t countLoneBreaks(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    std::size_t lone = 0;
+    while (p < end) {
+        if (end - p >= 8 && noBreakInWord(p)) {
+            p += 8;
+            continue;
+        }
+        if (*p == '\r') {
+            if (end - p >= 2 && p[1] == '\n') {
+                p += 2;
+                continue;
+            }
+            ++lone;
+        } else if (*p == '\n') {
+            ++lone;
+        }
+        ++p;
+    }
+    return lone;
+}
+
+// Copies `text` to `out`, which has room for it plus one byte per lone break,
+// writing every break as CR LF. Returns the end of what was written.
+char* copyWithCrLf(char* out, std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        if (end - p >= 8 && noBreakInWord(p)) {
+            std::memcpy(out, p, 8);
+            out += 8;
+            p += 8;
+            continue;
+        }
+        if (*p == '\r' || *p == '\n') {
+            *out++ = '\r';
+            *out++ = '\n';
+            p += (*p == '\r' && end - p >= 2 && p[1] == '\n') ? 2 : 1;
+        } else {
+            *out++ = static_cast<char>(*p++);
+        }
+    }
+    return out;
+}
+
+void appendWithCrLf(std::string& out, std::string_view text, std::size_t loneBreaks) {
+    const std::size_t start = out.size();
+    out.resize(start + text.size() + loneBreaks);
+    char* const written = copyWithCrLf(out.data() + start, text);
+    out.resize(static_cast<std::size_t>(written - out.data()));
+}
+
+}  // namespace
+
 bool isValidUtf8(std::string_view bytes) {
-    // Qt's validator is strict (overlong forms, surrogates and code points
-    // above U+10FFFF are rejected) and fast on ASCII runs.
-    return QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8();
+    return scanUtf8(bytes).valid;
 }
 
 bool hasOnlyCrLfBreaks(std::string_view bytes) {
-    // Every LF must follow a CR, and there must be no other CR: then the CR
-    // count equals the LF count. memchr keeps both passes quick on long lines.
-    const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
-    std::size_t lineFeeds = 0;
-    for (const char* p = begin;
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-         ++p) {
-        if (p == begin || p[-1] != '\r') {
-            return false;
-        }
-        ++lineFeeds;
-    }
-    std::size_t carriageReturns = 0;
-    for (const char* p = begin;
-         (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p))));
-         ++p) {
-        ++carriageReturns;
-    }
-    return carriageReturns == lineFeeds;
+    return countLoneBreaks(bytes) == 0;
 }
 
 void appendWithCrLf(std::string& out, std::string_view text) {
-    out.reserve(out.size() + text.size() + text.size() / 16);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t brk = text.find_first_of("\r\n", start);
-        if (brk == std::string_view::npos) {
-            out.append(text.substr(start));
-            return;
-        }
-        out.append(text.substr(start, brk - start));
-        out.append("\r\n");
-        start = brk + 1;
-        if (text[brk] == '\r' && start < text.size() && text[start] == '\n') {
-            ++start;
-        }
-    }
+    appendWithCrLf(out, text, countLoneBreaks(text));
 }
 
 namespace {
@@ -144,38 +317,64 @@ constexpr std::array<char16_t, 128> kWindows1251High = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  //
 };
 
-void appendUtf8(std::string& out, char16_t cp) {
-    if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+// The UTF-8 form of every byte of the code page, built once from the table.
+struct Utf8Form {
+    std::array<char, 3> bytes{};
+    std::uint8_t size = 0;
+};
+
+constexpr std::array<Utf8Form, 256> makeWindows1251Forms() {
+    std::array<Utf8Form, 256> forms{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const char16_t cp = b < 0x80 ? static_cast<char16_t>(b) : kWindows1251High[b - 0x80];
+        Utf8Form& form = forms[b];
+        if (cp < 0x80) {
+            form.bytes[0] = static_cast<char>(cp);
+            form.size = 1;
+        } else if (cp < 0x800) {
+            form.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+            form.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+            form.size = 2;
+        } else {
+            form.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+            form.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            form.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+            form.size = 3;
+        }
     }
+    return forms;
 }
+
+constexpr std::array<Utf8Form, 256> kWindows1251Forms = makeWindows1251Forms();
 
 }  // namespace
 
 void appendWindows1251AsUtf8(std::string& out, std::string_view bytes) {
-    // Cyrillic text doubles in UTF-8; one reservation covers the common case.
-    out.reserve(out.size() + 2 * bytes.size() + bytes.size() / 16);
+    // Two passes: the exact size first, so the text is allocated once.
+    std::size_t size = countLoneBreaks(bytes);
+    for (const char c : bytes) {
+        size += kWindows1251Forms[static_cast<unsigned char>(c)].size;
+    }
+    const std::size_t start = out.size();
+    // Two spare bytes let every character be written as one 3-byte copy.
+    out.resize(start + size + 2);
+    char* o = out.data() + start;
     const std::size_t n = bytes.size();
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b >= 0x80) {
-            appendUtf8(out, kWindows1251High[b - 0x80]);
-        } else if (b == '\r') {
-            out.append("\r\n");
-            if (i + 1 < n && bytes[i + 1] == '\n') {
+        if (b == '\r' || b == '\n') {
+            *o++ = '\r';
+            *o++ = '\n';
+            if (b == '\r' && i + 1 < n && bytes[i + 1] == '\n') {
                 ++i;
             }
-        } else if (b == '\n') {
-            out.append("\r\n");
-        } else {
-            out.push_back(static_cast<char>(b));
+            continue;
         }
+        const Utf8Form& form = kWindows1251Forms[b];
+        std::memcpy(o, form.bytes.data(), 3);
+        o += form.size;
     }
+    out.resize(start + size);
 }
 
 std::optional<std::string_view> prepareText(std::string_view bytes, Encoding encoding,
@@ -183,11 +382,12 @@ std::optional<std::string_view> prepareText(std::string_view bytes, Encoding enc
     storage.clear();
     if (encoding != Encoding::Windows1251) {
         const std::string_view body = skipUtf8Bom(bytes);
-        if (isValidUtf8(body)) {
-            if (hasOnlyCrLfBreaks(body)) {
+        const Utf8Scan scan = scanUtf8(body);
+        if (scan.valid) {
+            if (scan.loneBreaks == 0) {
                 return body;
             }
-            appendWithCrLf(storage, body);
+            appendWithCrLf(storage, body, scan.loneBreaks);
             return std::string_view(storage);
         }
         if (encoding == Encoding::Utf8) {

@@ -7,15 +7,37 @@
 #include <string>
 #include <string_view>
 
+#include <QFile>
 #include <QString>
 
 namespace tavrik::cli {
 
 enum class Encoding : std::uint8_t { Auto, Utf8, Windows1251 };
 
-// Reads a whole file into `bytes`; "-" is standard input. On failure returns
-// false and puts a reason (without the file name) into `error`.
-bool readInput(const QString& name, std::string& bytes, QString& error);
+// The whole content of one input file: mapped into memory when it is a
+// regular file, read into a buffer otherwise ("-", standard input, pipes).
+class InputFile {
+  public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // On failure returns false and puts a reason (without the file name)
+    // into `error`.
+    bool open(const QString& name, QString& error);
+    // Valid until close() or the next open().
+    std::string_view bytes() const { return bytes_; }
+    void close();
+
+  private:
+    bool readAll(std::size_t expected, QString& error);
+
+    QFile file_;
+    uchar* map_ = nullptr;
+    std::string buffer_;
+    std::string_view bytes_;
+};
 
 // The bytes without a leading UTF-8 byte-order mark.
 std::string_view skipUtf8Bom(std::string_view bytes);

@@ -26,20 +26,20 @@ void printError(const QString& message) {
 
 // Checks one file and writes its report. Returns its exit status.
 int checkFile(const QString& name, const Invocation& invocation, tavrik::cli::Output& out) {
-    std::string bytes;
+    tavrik::cli::InputFile input;
     QString error;
-    if (!tavrik::cli::readInput(name, bytes, error)) {
+    if (!input.open(name, error)) {
         printError(QStringLiteral("%1: %2").arg(name, error));
         return kTrouble;
     }
     std::string converted;
-    const auto text = tavrik::cli::prepareText(bytes, invocation.encoding, converted);
+    const auto text = tavrik::cli::prepareText(input.bytes(), invocation.encoding, converted);
     if (!text) {  // only an explicit --encoding utf-8 refuses bytes
         printError(QStringLiteral("%1: not valid UTF-8 (try --encoding windows-1251)").arg(name));
         return kTrouble;
     }
     if (!converted.empty()) {
-        std::string().swap(bytes);  // the raw bytes are no longer needed
+        input.close();  // the raw bytes are no longer needed
     }
 
     const tavrik::CheckResult result = tavrik::runCheck(*text, invocation.options);

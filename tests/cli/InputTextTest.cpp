@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <QByteArrayView>
+
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace std::string_view_literals;
 using tavrik::cli::Encoding;
@@ -72,6 +76,79 @@ TEST(Utf8, StrictValidation) {
     EXPECT_FALSE(tavrik::cli::isValidUtf8("\xF4\x90\x80\x80"));  // above U+10FFFF
     EXPECT_FALSE(tavrik::cli::isValidUtf8("\xD0"));              // cut short
     EXPECT_FALSE(tavrik::cli::isValidUtf8("\xC0\xE0\xE1"));      // Windows-1251 "Ааб"
+}
+
+// Plain reference for line breaks: one character at a time.
+std::string referenceCrLf(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += "\r\n";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The word-at-a-time validator against Qt's own on many mixes of ASCII, line
+// breaks, well-formed sequences of every length and ill-formed ones, placed
+// at every offset within and across eight-byte words.
+TEST(Utf8, AgreesWithQtOnRandomMixes) {
+    const std::vector<std::string_view> pieces = {
+        "a",
+        " ",
+        "0",
+        "\r",
+        "\n",
+        "\r\n",
+        "\xD0\x90",
+        "\xD1\x8F",
+        "\xC2\xAB",
+        "\xC2\xBB",  // А я « »
+        "\xE2\x80\xA6",
+        "\xEF\xBF\xBD",
+        "\xF0\x9F\x98\x80",  // … U+FFFD U+1F600
+        "\xF4\x8F\xBF\xBF",  // U+10FFFF
+        "\xD0",
+        "\x90",
+        "\xC0\x80",
+        "\xC1\xBF",
+        "\xE0\x80\x80",
+        "\xED\xA0\x80",
+        "\xF0\x80\x80\x80",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xFF",
+        "\xE2\x80",
+    };
+    std::mt19937 random(20240229);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    std::bernoulli_distribution wellFormedOnly(0.5);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const bool clean = wellFormedOnly(random);
+        for (int n = length(random); n > 0; --n) {
+            const std::size_t i = pick(random);
+            if (clean && i >= 14) {
+                continue;
+            }
+            text += pieces[i];
+        }
+        const bool valid = QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8();
+        ASSERT_EQ(tavrik::cli::isValidUtf8(text), valid) << testing::PrintToString(text);
+        std::string storage;
+        const auto prepared = tavrik::cli::prepareText(text, Encoding::Utf8, storage);
+        ASSERT_EQ(prepared.has_value(), valid) << testing::PrintToString(text);
+        if (valid) {
+            ASSERT_EQ(*prepared, referenceCrLf(text)) << testing::PrintToString(text);
+        }
+        ASSERT_EQ(withCrLf(text), referenceCrLf(text)) << testing::PrintToString(text);
+    }
 }
 
 // Every assigned byte of the code page decodes as the C library's converter
