@@ -3,7 +3,11 @@
 //
 //   tavrik-engine-tool generate FILE MEGABYTES [--sep :|.|-] [--frames] [--seed N]
 //   tavrik-engine-tool check FILE [--sep :|.|-] [--frames] [--threshold N]
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -79,14 +83,23 @@ int generate(const std::string& file, std::size_t megabytes, const Args& args) {
 int check(const std::string& file, const Args& args) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) {
+    // The file is mapped, not copied: the check reads it in place, as grep
+    // reads its input without keeping a second copy.
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
         std::cerr << "cannot read " << file << "\n";
         return 1;
     }
-    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* mapped =
+        size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) {
+        std::cerr << "cannot map " << file << "\n";
+        return 1;
+    }
+    const std::string_view text(static_cast<const char*>(mapped), mapped ? size : 0);
     const double rssBefore = peakRssMegabytes();
     const auto loaded = Clock::now();
 
@@ -109,10 +122,13 @@ int check(const std::string& file, const Args& args) {
     std::printf("rows            %zu\n", result.rowCount());
     std::printf("backward/long   %lld / %lld\n", static_cast<long long>(result.backwardCount),
                 static_cast<long long>(result.longCount));
-    std::printf("read file       %.3f s\n", seconds(loaded - start));
+    std::printf("map file        %.3f s\n", seconds(loaded - start));
     std::printf("runCheck        %.3f s (%.0f MB/s)\n", checkSeconds, megabytes / checkSeconds);
-    std::printf("peak RSS        %.1f MB (%.2fx the text; %.1f MB after reading the file)\n",
+    std::printf("peak RSS        %.1f MB (%.2fx the text; %.1f MB with the file mapped)\n",
                 peakRssMegabytes(), peakRssMegabytes() / megabytes, rssBefore);
+    if (mapped != nullptr) {
+        ::munmap(mapped, size);
+    }
     return 0;
 }
 
