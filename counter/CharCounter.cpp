@@ -32,19 +32,22 @@ bool isUncounted(char16_t c) {
 void addCounts(const QString& text, SignCounts& counts) {
     const QChar* data = text.constData();
     const qsizetype size = text.size();
+    std::int64_t spaces = 0;
+    std::int64_t others = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = data[i].unicode();
-        if (QChar::isLowSurrogate(c) && i > 0 && data[i - 1].isHighSurrogate()) {
-            continue;  // the second half of a code point already counted
-        }
-        if (isUncounted(c)) {
-            continue;
-        }
-        ++counts.withSpaces;
-        if (c != u' ') {
-            ++counts.withoutSpaces;
+        if (c > u' ' && c < 0x2028) {
+            ++others;  // the common case: a letter, digit or mark
+        } else if (c == u' ') {
+            ++spaces;
+        } else if (QChar::isLowSurrogate(c) && i > 0 && data[i - 1].isHighSurrogate()) {
+            // the second half of a code point already counted
+        } else if (!isUncounted(c)) {
+            ++others;
         }
     }
+    counts.withSpaces += spaces + others;
+    counts.withoutSpaces += others;
 }
 
 }  // namespace
