@@ -26,22 +26,25 @@ enum class Separator : std::uint8_t { Colon, Dot, Hyphen };
 
 struct CheckOptions {
     Separator separator = Separator::Colon;
-    bool frameNumbers = false;      // timecodes carry a trailing two-digit frame number
-    std::int32_t threshold = 60;    // long-interval threshold in whole seconds, may be negative
+    bool frameNumbers = false;    // timecodes carry a trailing two-digit frame number
+    std::int32_t threshold = 60;  // long-interval threshold in whole seconds, may be negative
 };
 
 enum class Outcome : std::uint8_t {
     Completed,        // every stage ran; rows, counters and scan counts are filled
     TooFewTimecodes,  // fewer than two timecodes after the main and the fallback search
-    FrameNumber,      // a frame number above 24; stopText holds the trimmed entry
-    InvalidTime,      // a time text was rejected; stopText holds the text handed to the time rule
+    FrameNumber,      // a frame number above 24 (any entry, the last one included);
+                      // stopText holds the trimmed entry
+    InvalidTime,      // a time text was rejected; stopText holds the text handed to the time
+                      // rule for the first such entry in list order
 };
 
 enum class RowKind : std::uint8_t {
     Interval,   // two consecutive timecodes, their values and the difference
-    NoEndMark,  // a paragraph without an end mark: six characters before its CR, "Нет знака"
-    Bracket,    // an unpaired round bracket: snippet, "Скобка"
-    Quote,      // an unpaired guillemet: snippet, "Кавычка"
+    NoEndMark,  // a paragraph without an end mark: six characters before its CR (fewer at the
+                // very start of the text; a CR at the first position is never listed), "Нет знака"
+    Bracket,  // an unpaired round bracket: snippet, "Скобка"
+    Quote,    // an unpaired guillemet: snippet, "Кавычка"
 };
 
 struct ScanCounts {
@@ -79,7 +82,8 @@ struct CheckResult {
     // the order the balance comparisons ran them.
     std::vector<ExtraRow> extraRows;
 
-    // Check counters (completed checks only; 0 after any stop).
+    // Check counters (completed checks only; 0 after any stop: a stopped check
+    // leaves no rows, no values and no counts behind).
     std::int64_t backwardCount = 0;  // intervals with a negative difference
     std::int64_t longCount = 0;      // intervals longer than the threshold
 
@@ -116,11 +120,11 @@ std::vector<std::string> extractTimecodes(std::string_view text, const CheckOpti
 
 // Thrown by the time-of-day rule; what() is "'<text>' is not a valid time".
 class TimeError : public std::runtime_error {
-public:
+  public:
     explicit TimeError(std::string text);
     const std::string& text() const { return text_; }
 
-private:
+  private:
     std::string text_;
 };
 
@@ -139,8 +143,9 @@ std::string secondsWord(std::string_view number);
 
 inline constexpr std::string_view kNoTimecodesMessage =
     "Не обнаружено ни одного подходящего тайм-кода. Проверьте настройки и текст.";
-std::string frameNumberMessage(std::string_view entry);  // "Номер кадра не может быть более 24 [entry]"
-std::string timeErrorMessage(std::string_view text);     // "'text' is not a valid time"
+std::string frameNumberMessage(
+    std::string_view entry);  // "Номер кадра не может быть более 24 [entry]"
+std::string timeErrorMessage(std::string_view text);  // "'text' is not a valid time"
 // The message a stop shows; empty for a completed check.
 std::string stopMessage(const CheckResult& result);
 
@@ -157,13 +162,13 @@ struct SummaryRow {
 };
 
 enum SummaryRowIndex : std::size_t {
-    kSummaryBackward,      // LblTime / LblTime1
-    kSummaryLong,          // LblTimeover / LblTimeover1
-    kSummarySpaceAtEnd,    // Lblprobelfin / Lblprobelfin1
-    kSummaryDoubleSpace,   // Lbldoubleprobel / Lbldoubleprobel1
-    kSummaryQuotes,        // Lblkav / Lblkav1
-    kSummaryBrackets,      // Lblskob / Lblskob1
-    kSummaryNoEndMark,     // bezznak / bezznak1
+    kSummaryBackward,     // LblTime / LblTime1
+    kSummaryLong,         // LblTimeover / LblTimeover1
+    kSummarySpaceAtEnd,   // Lblprobelfin / Lblprobelfin1
+    kSummaryDoubleSpace,  // Lbldoubleprobel / Lbldoubleprobel1
+    kSummaryQuotes,       // Lblkav / Lblkav1
+    kSummaryBrackets,     // Lblskob / Lblskob1
+    kSummaryNoEndMark,    // bezznak / bezznak1
     kSummaryRowCount
 };
 
