@@ -39,6 +39,10 @@ bool InputFile::open(const QString& name, QString& error) {
         }
         return readAll(0, error);
     }
+    if (name.isEmpty()) {
+        error = QStringLiteral("empty file name");
+        return false;
+    }
     if (QFileInfo(name).isDir()) {
         error = QStringLiteral("is a directory");
         return false;

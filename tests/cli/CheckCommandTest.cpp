@@ -21,6 +21,12 @@ struct Run {
 
 Run runCheck(const QStringList& arguments, const QByteArray& input = {}) {
     QProcess process;
+    // In the sanitizer build a report must not pass for exit status 1.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        environment.insert(name, environment.value(name) + QStringLiteral(":exitcode=86"));
+    }
+    process.setProcessEnvironment(environment);
     process.setProgram(QStringLiteral(TAVRIK_CHECK_PATH));
     process.setArguments(arguments);
     process.start();
@@ -202,14 +208,15 @@ class CheckCommandTest : public QObject {
     // kinds of rows and characters that need escaping.
     void jsonMatchesTheEngine() {
         const QByteArray text =
-            "00:00:10 \"Цитата\" \\ путь\tтаб  \r\n00:05:00 (скобка ((\r\n00:04:00 »x» "
+            "00:00:10 Цитата  \"a\\b\t\"\r\n00:05:00 (скобка ((\r\n00:04:00 »x» "
             "\x01\r\n01:00:00 конец\r\n";
-        const QString path = write(QStringLiteral("engine.txt"), text);
+        const QString path = write(QStringLiteral("q\"uo\\te.txt"), text);
         const Run run = runCheck({"--format", "json", "--threshold", "100", path});
         QCOMPARE(run.exitCode, 1);
         const auto objects = jsonLines(run.out);
         QCOMPARE(objects.size(), 1);
         const QJsonObject object = objects.first();
+        QCOMPARE(object["file"].toString(), path);
 
         tavrik::CheckOptions options;
         options.threshold = 100;
@@ -372,6 +379,7 @@ class CheckCommandTest : public QObject {
         QTest::newRow("directory among findings")
             << QStringList{"backward", "directory", "clean"} << 2 << 2;
         QTest::newRow("empty file") << QStringList{"empty"} << 1 << 1;
+        QTest::newRow("empty name") << QStringList{"clean", "noname"} << 2 << 1;
     }
 
     // Unreadable files are named on standard error; the others are still
@@ -387,6 +395,7 @@ class CheckCommandTest : public QObject {
             {"empty", write(QStringLiteral("e.txt"), QByteArray())},
             {"missing", dir_.filePath(QStringLiteral("missing.txt"))},
             {"directory", dir_.path()},
+            {"noname", QString()},
         };
         QStringList arguments{"--format", "summary"};
         for (const QString& file : files) {
