@@ -1,6 +1,6 @@
 // Timecode values: the entry value of a timecode-list entry in seconds.
 #include <algorithm>
-#include <limits>
+#include <utility>
 
 #include "tavrik/engine.h"
 #include "timecode.h"
