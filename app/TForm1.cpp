@@ -3,12 +3,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -26,6 +24,7 @@
 #include "Settings.h"
 #include "SourceEditor.h"
 #include "StatusBar.h"
+#include "TimecodeList.h"
 
 namespace tavrik::app {
 
@@ -122,10 +121,7 @@ void TForm1::buildLayout() {
     layout->addWidget(statusBar_);
 
     // The timecode list of a check: never shown.
-    memo1_ = new QPlainTextEdit(this);
-    memo1_->setObjectName(QStringLiteral("Memo1"));
-    memo1_->setFocusPolicy(Qt::NoFocus);
-    memo1_->hide();
+    memo1_ = new TimecodeList(this);
 
     hints_ = new HintRouter(this);
     counter_ = new CharCounter(memo2_, this);
@@ -262,12 +258,7 @@ void TForm1::Button1Click(const std::shared_ptr<const CheckResult>& result,
 
 void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
                          const CheckOptions& options, bool highlightLong) {
-    QStringList timecodes;
-    timecodes.reserve(static_cast<qsizetype>(result->timecodes.size()));
-    for (const std::string& timecode : result->timecodes) {
-        timecodes.append(fromUtf8(timecode));
-    }
-    memo1_->setPlainText(timecodes.join(QLatin1Char('\n')));
+    memo1_->setTimecodes(result);
     setCounters(result->backwardCount, result->longCount);
 
     ui::ResultsTable* table = panel2_->table();

@@ -28,7 +28,6 @@
 
 #include "tavrik/engine.h"
 
-class QPlainTextEdit;
 class QSplitter;
 
 namespace tavrik {
@@ -46,6 +45,7 @@ class CommandPanel;
 class HintRouter;
 class SourceEditor;
 class StatusBar;
+class TimecodeList;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -86,7 +86,7 @@ class TForm1 : public QWidget {
     ui::ResultsPanel* resultsPanel() const { return panel2_; }
     ui::ResultsTable* resultsTable() const;
     StatusBar* statusBar() const { return statusBar_; }
-    QPlainTextEdit* timecodeList() const { return memo1_; }  // "Memo1"
+    TimecodeList* timecodeList() const { return memo1_; }  // "Memo1"
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -121,7 +121,7 @@ class TForm1 : public QWidget {
     SourceEditor* memo2_ = nullptr;
     ui::ResultsPanel* panel2_ = nullptr;
     StatusBar* statusBar_ = nullptr;
-    QPlainTextEdit* memo1_ = nullptr;
+    TimecodeList* memo1_ = nullptr;
     HintRouter* hints_ = nullptr;
     CharCounter* counter_ = nullptr;
 

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +32,7 @@
 #include "SourceEditor.h"
 #include "StatusBar.h"
 #include "TForm1.h"
+#include "TimecodeList.h"
 
 using tavrik::CheckOptions;
 using tavrik::CheckResult;
@@ -111,7 +111,7 @@ class WindowTest : public QObject {
     // counters, the progress bar hidden at 0.
     void verifyStopped() {
         verifyInputMode();
-        QCOMPARE(control<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+        QCOMPARE(form_->timecodeList()->text(), QString());
         QCOMPARE(form_->backwardCount(), 0);
         QCOMPARE(form_->longCount(), 0);
         QVERIFY(form_->resultsTable()->resultsModel()->result() == nullptr);
@@ -275,8 +275,7 @@ class WindowTest : public QObject {
         QVERIFY(values.count() >= 2);
         QCOMPARE(values.at(values.count() - 2).at(0).toInt(), 100);
 
-        QCOMPARE(control<QPlainTextEdit>("Memo1")->toPlainText(),
-                 QString("00:00:10\n00:02:00\n00:01:00\n00:01:30"));
+        QCOMPARE(form_->timecodeList()->text(), QString("00:00:10\n00:02:00\n00:01:00\n00:01:30"));
         QCOMPARE(form_->backwardCount(), 1);
         QCOMPARE(form_->longCount(), 1);
         QCOMPARE(form_->property("Tag").toLongLong(), 1);

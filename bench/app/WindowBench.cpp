@@ -1,0 +1,79 @@
+// A check through the window, as the user starts it: a generated transcript
+// (about one timecode per 100 bytes) in the editor, Button2Click, results mode
+// reached and painted. The reset and the paste before each check are not timed.
+// Sizes of 100 KB, 1 MB and 10 MB show how the time grows with the text.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include "AppFont.h"
+#include "MessageBoxes.h"
+#include "ResultsModel.h"
+#include "ResultsTable.h"
+#include "SourceEditor.h"
+#include "TForm1.h"
+#include "TextGenerator.h"
+
+namespace {
+
+void BM_CheckThroughWindow(benchmark::State& state) {
+    const std::string transcript =
+        tavrik::bench::makeTranscript(static_cast<std::size_t>(state.range(0)));
+    const QString text =
+        QString::fromStdString(transcript).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+    int boxes = 0;
+    tavrik::app::setMessageBoxHook([&](tavrik::app::BoxKind, const QString&) { ++boxes; });
+    QTemporaryDir dir;
+    tavrik::app::TForm1 form(dir.filePath(QStringLiteral("Settings.ini")));
+    form.show();
+    QCoreApplication::processEvents();
+
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.Button3Click();
+        form.editor()->setPlainText(text);
+        QCoreApplication::processEvents();  // the character counts of the paste
+        state.ResumeTiming();
+
+        form.Button2Click();
+        form.repaint();
+
+        state.PauseTiming();
+        if (!form.inResultsMode() || boxes != 0) {
+            state.SkipWithError("the check did not reach results mode");
+            break;
+        }
+        rows = form.resultsTable()->model()->rowCount();
+        state.ResumeTiming();
+    }
+    tavrik::app::setMessageBoxHook({});
+    state.counters["rows"] = static_cast<double>(rows);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_CheckThroughWindow)
+    ->Arg(100 << 10)
+    ->Arg(1 << 20)
+    ->Arg(10 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    tavrik::app::installApplicationFont();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
