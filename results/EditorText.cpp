@@ -7,7 +7,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFragment>
 #include <QTextLayout>
+#include <utility>
+#include <vector>
 
 namespace tavrik::ui {
 
@@ -104,6 +107,38 @@ bool markText(QTextEdit& editor, const QString& text) {
     return true;
 }
 
+// Gives the whole text an explicit black. Any change of character format
+// makes the editor lay out the changed stretch again, which for a whole large
+// document takes seconds, so only the stretches not already black are merged:
+// one merge over the document for a text never coloured, and after an earlier
+// navigation just its red mark. The outcome is the same as one merge over all.
+void blackenAll(QTextDocument& document) {
+    const QColor black(Qt::black);
+    std::vector<std::pair<int, int>> stretches;  // [from, to) not explicitly black
+    int from = -1;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QBrush foreground = fragment.charFormat().foreground();
+            const bool isBlack =
+                foreground.style() == Qt::SolidPattern && foreground.color() == black;
+            if (!isBlack && from < 0) {
+                from = fragment.position();
+            } else if (isBlack && from >= 0) {
+                stretches.emplace_back(from, fragment.position());
+                from = -1;
+            }
+        }
+    }
+    if (from >= 0) {
+        stretches.emplace_back(from, document.characterCount() - 1);
+    }
+    // Each stretch its own edit, so the editor lays out only what changed.
+    for (const auto& [begin, end] : stretches) {
+        colourRange(document, begin, end, black);
+    }
+}
+
 }  // namespace
 
 QString editorSearchText(const QTextDocument& document) {
@@ -146,12 +181,7 @@ QString toEditorText(const QString& engineText) {
 
 void navigateToText(QTextEdit& editor, const QString& cellText) {
     QTextDocument& document = *editor.document();
-    // One merge over the whole document: an explicit black, not the default.
-    QTextCursor all(&document);
-    all.select(QTextCursor::Document);
-    QTextCharFormat black;
-    black.setForeground(Qt::black);
-    all.mergeCharFormat(black);
+    blackenAll(document);
 
     QTextCursor start(&document);
     editor.setTextCursor(start);

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QScrollBar>
+#include <QImage>
 #include <QTextEdit>
 #include <memory>
 #include <string>
@@ -37,12 +37,27 @@ void BM_FillTable100k(benchmark::State& state) {
     tavrik::ui::ResultsTable table;
     table.resize(225, 270);
     table.show();
+    QCoreApplication::processEvents();
+    QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        // A fresh fill, painted at the top and again scrolled to the last row.
         table.setResult(result, true, 60);
         table.narrowValueColumns();
-        table.viewport()->repaint();
-        table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
-        table.viewport()->repaint();
+        table.viewport()->render(&image);
+        table.scrollToBottom();
+        table.viewport()->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    // The painted rows must include coloured ones, or nothing was painted.
+    bool coloured = false;
+    for (int y = 0; y < image.height() && !coloured; ++y) {
+        for (int x = 0; x < image.width() && !coloured; ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            coloured = colour == QColor(Qt::red) || colour == QColor(Qt::green);
+        }
+    }
+    if (!coloured) {
+        state.SkipWithError("no coloured row was painted");
     }
     state.counters["rows"] = static_cast<double>(table.model()->rowCount());
 }
@@ -74,12 +89,37 @@ void navigate(benchmark::State& state, QTextEdit::LineWrapMode wrap) {
     editor.show();
     // The searched text occurs on every line: first on line 0, last on the last one.
     const QString needle = QStringLiteral("«кавычки» (скобки)");
+    QCoreApplication::processEvents();
+    tavrik::ui::navigateToText(editor, needle);  // the first one colours the whole text
     for (auto _ : state) {
         tavrik::ui::navigateToText(editor, needle);
         benchmark::DoNotOptimize(editor.textCursor().position());
     }
     state.counters["chars"] = static_cast<double>(text.size());
 }
+
+// The first navigation into a text that no navigation has coloured yet: the
+// whole text takes an explicit black, and the editor lays it all out again.
+void BM_FirstNavigation10MB(benchmark::State& state) {
+    static const QString text = transcript(10u << 20);
+    const QString needle = QStringLiteral("«кавычки» (скобки)");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = std::make_unique<QTextEdit>();
+        editor->setLineWrapMode(QTextEdit::NoWrap);
+        editor->resize(800, 600);
+        editor->setPlainText(text);
+        editor->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        tavrik::ui::navigateToText(*editor, needle);
+        benchmark::DoNotOptimize(editor->textCursor().position());
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstNavigation10MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Navigate10MB_NoWrap(benchmark::State& state) {
     navigate(state, QTextEdit::NoWrap);

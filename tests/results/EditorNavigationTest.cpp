@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -153,6 +154,16 @@ class EditorNavigationTest : public QObject {
         QFETCH(QString, text);
         QTextEdit editor;
         editor.setPlainText(numberedLines(5, {}));
+        // Stretches of other colours, some with black between them, some not.
+        const std::pair<int, int> painted[] = {{2, 5}, {5, 9}, {20, 24}, {30, 40}};
+        for (const auto& [from, to] : painted) {
+            QTextCursor cursor(editor.document());
+            cursor.setPosition(from);
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+            QTextCharFormat format;
+            format.setForeground(from == 20 ? QColor(Qt::black) : QColor(Qt::blue));
+            cursor.mergeCharFormat(format);
+        }
         navigateToText(editor, QStringLiteral("line 3"));
         navigateToText(editor, text);
         verifyOnlyRed(editor, 0, 0);

@@ -6,10 +6,12 @@
 #include <QTest>
 
 #include "ResultFixtures.h"
+#include "ResultsModel.h"
 #include "ResultsPanel.h"
 #include "ResultsTable.h"
 
 using tavrik::CheckResult;
+using tavrik::RowKind;
 using tavrik::ui::ResultsPanel;
 using tavrik::ui::ResultsTable;
 
@@ -224,6 +226,46 @@ class ResultsPanelTest : public QObject {
                   {"Разница в открывающих \nи закрывающих кавычках: ", "0", false});
         verifyRow(panel, tavrik::kSummaryBrackets,
                   {"Разница в открывающих \nи закрывающих скобках: ", "0", false});
+    }
+
+    void checkedTextWithSurplusOpeningBracketsAndClosingQuotes() {
+        // The quote rows enter the table before the bracket rows here.
+        const std::string text =
+            "00:00:01 Текст (один (два.\r\n00:00:05 «Цитата» конец».\r\n00:00:09 Ещё » тут.\r\n";
+        tavrik::CheckOptions options;
+        auto result = std::make_shared<const CheckResult>(tavrik::runCheck(text, options));
+        QVERIFY(result->completed());
+
+        ResultsPanel panel;
+        ResultsTable* table = panel.table();
+        table->setResult(result, true, options.threshold);
+        panel.showSummary(*result, options.threshold);
+
+        QList<RowKind> kinds;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            kinds.append(static_cast<RowKind>(
+                table->model()->index(row, 0).data(tavrik::ui::ResultsModel::RowKindRole).toInt()));
+        }
+        QCOMPARE(kinds.count(RowKind::Interval), 2);
+        QCOMPARE(kinds.count(RowKind::NoEndMark), 0);
+        QVERIFY(kinds.count(RowKind::Quote) > 0);
+        QVERIFY(kinds.count(RowKind::Bracket) > 0);
+        QCOMPARE(kinds.indexOf(RowKind::Quote), 2);
+        QVERIFY(kinds.lastIndexOf(RowKind::Quote) < kinds.indexOf(RowKind::Bracket));
+        QCOMPARE(table->model()->index(kinds.indexOf(RowKind::Quote), 1).data().toString(),
+                 QStringLiteral("Кавычка"));
+        QCOMPARE(table->model()->index(kinds.indexOf(RowKind::Bracket), 1).data().toString(),
+                 QStringLiteral("Скобка"));
+
+        verifyRow(panel, tavrik::kSummaryQuotes,
+                  {"Закрывающих кавычек в \nтексте больше на: ", "2", true});
+        verifyRow(panel, tavrik::kSummaryBrackets,
+                  {"Открывающих скобок в \nтексте больше на: ", "2", true});
+        verifyRow(panel, tavrik::kSummaryBackward, {"Ошибочных тайм-кодов: ", "0", false});
+        verifyRow(panel, tavrik::kSummaryNoEndMark,
+                  {"Абзацев не заканчивающихся на \nлогические (\".\", \"!\", \"?\", \"…\", "
+                   "\")\"):",
+                   "0", false});
     }
 };
 
