@@ -589,6 +589,17 @@ class WindowTest : public QObject {
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("RadioButton1"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("CheckBox2"));
+        // Inside the group the arrow keys still move the choice.
+        control<QRadioButton>("RadioButton1")->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("RadioButton1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("RadioButton2"));
+        QVERIFY(control<QRadioButton>("RadioButton2")->isChecked());
+        // And Tab from CheckBox3 now enters the group at the dot.
+        control<QCheckBox>("CheckBox3")->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("CheckBox3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("RadioButton2"));
     }
 
     void settingsAreReadAtStart() {
