@@ -2,6 +2,12 @@
 // (about one timecode per 100 bytes) in the editor, Button2Click, results mode
 // reached and painted. The reset and the paste before each check are not timed.
 // Sizes of 100 KB, 1 MB and 10 MB show how the time grows with the text.
+//
+// The second argument is how the text came in. 0: pasted as plain text, which
+// takes the placeholder's explicit black. 1: with no colour of its own, as
+// formatted text from another program may come; the jump's navigation then
+// gives the whole text an explicit black first, and the editor lays all of it
+// out again.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -35,7 +41,11 @@ void BM_CheckThroughWindow(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         form.Button3Click();
-        form.editor()->setPlainText(text);
+        if (state.range(1) == 0) {
+            form.editor()->setPlainText(text);
+        } else {
+            form.editor()->document()->setPlainText(text);
+        }
         QCoreApplication::processEvents();  // the character counts of the paste
         state.ResumeTiming();
 
@@ -55,9 +65,11 @@ void BM_CheckThroughWindow(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_CheckThroughWindow)
-    ->Arg(100 << 10)
-    ->Arg(1 << 20)
-    ->Arg(10 << 20)
+    ->Args({100 << 10, 0})
+    ->Args({1 << 20, 0})
+    ->Args({10 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Args({10 << 20, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
