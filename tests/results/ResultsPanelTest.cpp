@@ -1,7 +1,9 @@
 // The summary panel: its layout, the captions, numbers and colours a check
 // writes, and the rebuilt results table.
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -158,6 +160,34 @@ class ResultsPanelTest : public QObject {
         QCOMPARE(fresh->model()->rowCount(), 1);
         QCOMPARE(fresh->columnWidth(2), 64);
         QCOMPARE(fresh->geometry(), QRect(1, 1, 298, 270));
+    }
+
+    void jumpRightAfterTheSwitchToResultsMode() {
+        // The window shows the hidden panel and table and jumps at once,
+        // before any layout has run: the row still ends at the top.
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* panel = new ResultsPanel;
+        layout->addWidget(new QWidget, 1);
+        layout->addWidget(panel);
+        panel->setFixedWidth(225);
+        panel->hide();
+        window.resize(700, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        std::vector<int> differences(80, 5);
+        differences[40] = -3;
+        ResultsTable* table = panel->table();
+        table->setResult(tavrik::test::makeDifferences(differences), true, 60);
+        panel->show();
+        table->show();
+        table->setFocus();
+        table->narrowValueColumns();
+        QVERIFY(table->jumpToFirstBackward());
+        QCOMPARE(table->verticalScrollBar()->value(), 40);
+        QTRY_COMPARE(table->rowAt(0), 40);
+        QCOMPARE(table->currentIndex(), table->model()->index(40, 1));
     }
 
     void nothingFound() {
