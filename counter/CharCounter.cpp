@@ -1,5 +1,7 @@
 #include "CharCounter.h"
 
+#include "SignTally.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTextBlock>
@@ -29,40 +31,54 @@ bool isUncounted(char16_t c) {
     }
 }
 
-void addCounts(const QString& text, SignCounts& counts) {
+// Adds the code points of `text`; `previous` is the unit before it in the
+// same block, so a pair split over two fragments still counts once.
+void addCounts(const QString& text, char16_t& previous, SignCounts& counts) {
     const QChar* data = text.constData();
     const qsizetype size = text.size();
     std::int64_t spaces = 0;
     std::int64_t others = 0;
+    char16_t before = previous;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = data[i].unicode();
         if (c > u' ' && c < 0x2028) {
             ++others;  // the common case: a letter, digit or mark
         } else if (c == u' ') {
             ++spaces;
-        } else if (QChar::isLowSurrogate(c) && i > 0 && data[i - 1].isHighSurrogate()) {
+        } else if (QChar::isLowSurrogate(c) && QChar::isHighSurrogate(before)) {
             // the second half of a code point already counted
         } else if (!isUncounted(c)) {
             ++others;
         }
+        before = c;
     }
+    previous = before;
     counts.withSpaces += spaces + others;
     counts.withoutSpaces += others;
 }
 
 }  // namespace
 
+SignCounts countBlockSigns(const QTextBlock& block) {
+    // Fragment by fragment: the paragraph separator after the block is not in
+    // any fragment, and no copy of the whole text is made.
+    SignCounts counts;
+    char16_t previous = 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid()) {
+            addCounts(fragment.text(), previous, counts);
+        }
+    }
+    return counts;
+}
+
 SignCounts countSigns(const QTextDocument& document) {
-    // Fragment by fragment: the text between blocks (the paragraph breaks) is
-    // not in any fragment, and no copy of the whole text is ever made.
     SignCounts counts;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid()) {
-                addCounts(fragment.text(), counts);
-            }
-        }
+        const SignCounts inBlock = countBlockSigns(block);
+        counts.withSpaces += inBlock.withSpaces;
+        counts.withoutSpaces += inBlock.withoutSpaces;
     }
     return counts;
 }
@@ -92,7 +108,8 @@ void TMyThread::countOnWindowThread() {
     }
 }
 
-CharCounter::CharCounter(QTextEdit* editor, QObject* parent) : QObject(parent), editor_(editor) {}
+CharCounter::CharCounter(QTextEdit* editor, QObject* parent)
+    : QObject(parent), editor_(editor), tally_(new SignTally(this)) {}
 
 CharCounter::~CharCounter() {
     // A thread still waiting for its hand-over would wait forever once the
@@ -131,7 +148,10 @@ void CharCounter::CountSigns() {
     if (!editor_) {
         return;
     }
-    const QTextDocument* document = editor_->document();
+    QTextDocument* document = editor_->document();
+    if (tally_->document() != document) {
+        tally_->follow(document);  // the one full count, then change by change
+    }
     if (counted_ && document == countedDocument_ && changeSerial_ == countedSerial_ &&
         document->revision() == countedRevision_) {
         return;
@@ -140,7 +160,7 @@ void CharCounter::CountSigns() {
     countedDocument_ = document;
     countedSerial_ = changeSerial_;
     countedRevision_ = document->revision();
-    counts_ = countSigns(*document);
+    counts_ = tally_->counts();
     emit countsChanged(counts_);
 }
 

@@ -4,6 +4,8 @@
 // to the window's thread and waits until it has run there. CountSigns counts
 // the editor's text of that moment, so after a burst of changes the counts are
 // those of the final text, and a burst is counted once, not once per change.
+// The counts themselves are kept change by change (SignTally), so a count on
+// a large text costs what the changes touched, not a walk over the text.
 //
 // Wiring in the window:
 //   connect(memo2, &QTextEdit::textChanged, counter, &CharCounter::memo2Change);
@@ -40,6 +42,7 @@ QString signsWithSpacesText(const SignCounts& counts);
 QString signsWithoutSpacesText(const SignCounts& counts);
 
 class CharCounter;
+class SignTally;
 
 // The short-lived counter thread: idle priority, frees itself when done.
 // The object lives on the window's thread; only run() runs on the new one.
@@ -84,6 +87,7 @@ class CharCounter : public QObject {
   private:
     QPointer<QTextEdit> editor_;
     QSet<TMyThread*> threads_;  // started and not yet freed
+    SignTally* tally_;          // child: follows the editor's document
     SignCounts counts_;
     // memo2Change bumps the change serial; CountSigns skips when it has
     // already counted that serial for the same document.

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <memory>
@@ -67,6 +68,69 @@ BENCHMARK(BM_BurstOfEdits)
     ->Args({10, 1})
     ->Args({10, 50})
     ->Unit(benchmark::kMillisecond);
+
+// One keystroke in the middle of a 10 MB text, then the recount: a character
+// typed and, the next time, taken back. "KeystrokeThenRecount" goes the whole
+// way (change, counter thread, hand-over, count); "RecountAfterKeystroke"
+// times only CountSigns() after the keystroke.
+class KeystrokeInLargeText {
+  public:
+    explicit KeystrokeInLargeText(std::size_t bytes) {
+        editor_.setPlainText(transcript(bytes));
+        QTextCursor cursor(editor_.document());
+        cursor.setPosition(editor_.document()->characterCount() / 2);
+        editor_.setTextCursor(cursor);
+    }
+    void type() {
+        if (typed_) {
+            editor_.textCursor().deletePreviousChar();
+        } else {
+            editor_.insertPlainText(QStringLiteral("ж"));
+        }
+        typed_ = !typed_;
+    }
+    bool exact() const { return counter_.counts() == tavrik::countSigns(*editor_.document()); }
+    QTextEdit& editor() { return editor_; }
+    tavrik::CharCounter& counter() { return counter_; }
+
+  private:
+    QTextEdit editor_;
+    tavrik::CharCounter counter_{&editor_};
+    bool typed_ = false;
+};
+
+void BM_KeystrokeThenRecount(benchmark::State& state) {
+    KeystrokeInLargeText text(static_cast<std::size_t>(state.range(0)) * kMegabyte);
+    QObject::connect(&text.editor(), &QTextEdit::textChanged, &text.counter(),
+                     &tavrik::CharCounter::memo2Change);
+    text.counter().CountSigns();
+    for (auto _ : state) {
+        text.type();
+        while (text.counter().pendingThreads() > 0) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    if (!text.exact()) {
+        state.SkipWithError("the counts are not those of the final text");
+    }
+}
+BENCHMARK(BM_KeystrokeThenRecount)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+void BM_RecountAfterKeystroke(benchmark::State& state) {
+    KeystrokeInLargeText text(static_cast<std::size_t>(state.range(0)) * kMegabyte);
+    text.counter().CountSigns();
+    for (auto _ : state) {
+        state.PauseTiming();
+        text.type();
+        state.ResumeTiming();
+        text.counter().CountSigns();
+    }
+    if (!text.exact()) {
+        state.SkipWithError("the counts are not those of the final text");
+    }
+}
+BENCHMARK(BM_RecountAfterKeystroke)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
