@@ -107,21 +107,27 @@ bool markText(QTextEdit& editor, const QString& text) {
     return true;
 }
 
-// Gives the whole text an explicit black. Any change of character format
-// makes the editor lay out the changed stretch again, which for a whole large
-// document takes seconds, so only the stretches not already black are merged:
-// one merge over the document for a text never coloured, and after an earlier
-// navigation just its red mark. The outcome is the same as one merge over all.
-void blackenAll(QTextDocument& document) {
+// Gives the whole text black. Any change of character format makes the
+// editor lay out the changed stretch again, which for a whole large document
+// takes seconds, so only the stretches that do not already show black are
+// merged: after an earlier navigation just its red mark. Text without a colour
+// of its own shows the editor's text colour; where that is black it counts as
+// black already, so a pasted text with no colours costs no merge at all.
+void blackenAll(QTextEdit& editor) {
+    QTextDocument& document = *editor.document();
     const QColor black(Qt::black);
+    const bool automaticIsBlack = editor.palette().color(QPalette::Text) == black;
     std::vector<std::pair<int, int>> stretches;  // [from, to) not explicitly black
     int from = -1;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            const QBrush foreground = fragment.charFormat().foreground();
+            const QTextCharFormat format = fragment.charFormat();
+            const QBrush foreground = format.foreground();
             const bool isBlack =
-                foreground.style() == Qt::SolidPattern && foreground.color() == black;
+                format.hasProperty(QTextFormat::ForegroundBrush)
+                    ? foreground.style() == Qt::SolidPattern && foreground.color() == black
+                    : automaticIsBlack;
             if (!isBlack && from < 0) {
                 from = fragment.position();
             } else if (isBlack && from >= 0) {
@@ -181,7 +187,7 @@ QString toEditorText(const QString& engineText) {
 
 void navigateToText(QTextEdit& editor, const QString& cellText) {
     QTextDocument& document = *editor.document();
-    blackenAll(document);
+    blackenAll(editor);
 
     QTextCursor start(&document);
     editor.setTextCursor(start);

@@ -22,15 +22,17 @@ using tavrik::ui::toEditorText;
 
 namespace {
 
-// The explicit foreground of every character, line breaks left out (they
-// carry no character format); an invalid colour for the automatic one.
+// The colour every character shows, line breaks left out (they carry no
+// character format): its own foreground, or the editor's text colour.
 QList<QPair<int, QColor>> colours(const QTextEdit& editor) {
     QList<QPair<int, QColor>> out;
     for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QBrush brush = fragment.charFormat().foreground();
-            const QColor colour = brush.style() == Qt::NoBrush ? QColor() : brush.color();
+            const QColor colour = fragment.charFormat().hasProperty(QTextFormat::ForegroundBrush)
+                                      ? brush.color()
+                                      : editor.palette().color(QPalette::Text);
             for (int i = 0; i < fragment.length(); ++i) {
                 out.append({fragment.position() + i, colour});
             }
@@ -48,7 +50,7 @@ QColor colourAt(const QTextEdit& editor, int position) {
     return {};
 }
 
-// Positions [from, to) red, every other character explicitly black.
+// Positions [from, to) red, every other character black.
 void verifyOnlyRed(const QTextEdit& editor, int from, int to) {
     for (const auto& [position, colour] : colours(editor)) {
         const bool inside = position >= from && position < to;
