@@ -39,7 +39,9 @@ void SourceEditor::replaceWithPlaceholder(const QString& text) {
 }
 
 void SourceEditor::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier) != 0) {
+    // The A key also under a Russian keyboard layout, where it types Ф.
+    const bool keyA = event->key() == Qt::Key_A || event->key() == 0x0424;
+    if (keyA && (event->modifiers() & Qt::ControlModifier) != 0) {
         // Taken whole: with Alt held as well the editor would otherwise read
         // the key as AltGr and type a letter over the selection.
         selectAll();

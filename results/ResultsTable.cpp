@@ -160,7 +160,9 @@ void ResultsTable::N1Click() {
 }
 
 void ResultsTable::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_C && event->modifiers().testFlag(Qt::ControlModifier)) {
+    // The C key also under a Russian keyboard layout, where it types С.
+    const bool keyC = event->key() == Qt::Key_C || event->key() == 0x0421;
+    if (keyC && event->modifiers().testFlag(Qt::ControlModifier)) {
         N1Click();
         event->accept();
         return;

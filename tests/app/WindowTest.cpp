@@ -497,12 +497,17 @@ class WindowTest : public QObject {
     }
 
     void ctrlASelectsTheWholeText_data() {
+        QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("Ctrl+A") << int(Qt::ControlModifier);
-        QTest::newRow("Ctrl+Shift+A") << int(Qt::ControlModifier | Qt::ShiftModifier);
-        QTest::newRow("Ctrl+Alt+A") << int(Qt::ControlModifier | Qt::AltModifier);
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Shift+A")
+            << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Alt+A") << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::AltModifier);
+        // The same key under a Russian keyboard layout types Ф.
+        QTest::newRow("Ctrl+Ф") << 0x0424 << int(Qt::ControlModifier);
     }
     void ctrlASelectsTheWholeText() {
+        QFETCH(int, key);
         QFETCH(int, modifiers);
         openForm();
         auto* editor = form_->editor();
@@ -510,7 +515,8 @@ class WindowTest : public QObject {
         QTextCursor cursor = editor->textCursor();
         cursor.setPosition(3);
         editor->setTextCursor(cursor);
-        QTest::keyClick(editor, Qt::Key_A, Qt::KeyboardModifiers(modifiers));
+        QTest::sendKeyEvent(QTest::Click, editor, static_cast<Qt::Key>(key), QString(),
+                            Qt::KeyboardModifiers(modifiers));
         QCOMPARE(editor->textCursor().selectionStart(), 0);
         QCOMPARE(editor->textCursor().selectionEnd(), editor->document()->characterCount() - 1);
         QCOMPARE(editor->toPlainText(), QString("первая строка\nвторая"));

@@ -301,6 +301,12 @@ class ResultsTableTest : public QObject {
         QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(clipboard->text(), expected);
 
+        // Ctrl with the same key under a Russian layout, where it types С.
+        clipboard->setText(QStringLiteral("before"));
+        QTest::sendKeyEvent(QTest::Click, &table, static_cast<Qt::Key>(0x0421), QStringLiteral("с"),
+                            Qt::ControlModifier);
+        QCOMPARE(clipboard->text(), expected);
+
         clipboard->setText(QStringLiteral("before"));
         table.copyAction()->trigger();
         QCOMPARE(clipboard->text(), expected);
