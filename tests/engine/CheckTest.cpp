@@ -31,6 +31,11 @@ struct CounterCase {
     std::int64_t longCount;
 };
 
+// Test names instead of raw bytes in the listings.
+void PrintTo(const CounterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Counters : public testing::TestWithParam<CounterCase> {};
 
 TEST_P(Counters, CountBackwardAndLongIntervals) {
@@ -133,6 +138,11 @@ struct ProgressCase {
     bool frames;
     std::vector<int> expected;
 };
+
+// Test names instead of raw bytes in the listings.
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Progress : public testing::TestWithParam<ProgressCase> {};
 

@@ -19,6 +19,11 @@ struct ExtractCase {
     Strings expected;
 };
 
+// Test names instead of raw bytes in the listings.
+void PrintTo(const ExtractCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 CheckOptions opts(Separator separator, bool frames = false) {
     CheckOptions options;
     options.separator = separator;

@@ -24,6 +24,11 @@ struct LocateCase {
     Strings snippets;
 };
 
+// Test names instead of raw bytes in the listings.
+void PrintTo(const LocateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Locate : public testing::TestWithParam<LocateCase> {};
 
 TEST_P(Locate, ListsTheSurplusMarksOfTheReducedText) {

@@ -24,6 +24,11 @@ struct ScanCase {
     Strings snippets;  // paragraph-end rows, in order
 };
 
+// Test names instead of raw bytes in the listings.
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Scan : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(Scan, CountsAndListsParagraphEnds) {

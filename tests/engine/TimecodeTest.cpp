@@ -115,6 +115,11 @@ struct FrameCase {
     std::string stopText;
 };
 
+// Test names instead of raw bytes in the listings.
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FrameCheck : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameCheck, StopsOnAFrameNumberAbove24) {
