@@ -25,6 +25,8 @@
 namespace {
 
 void BM_CheckThroughWindow(benchmark::State& state) {
+    static const bool fontInstalled = (tavrik::app::installApplicationFont(), true);
+    (void)fontInstalled;
     const std::string transcript =
         tavrik::bench::makeTranscript(static_cast<std::size_t>(state.range(0)));
     const QString text =
@@ -74,18 +76,3 @@ BENCHMARK(BM_CheckThroughWindow)
     ->Iterations(3);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    tavrik::app::installApplicationFont();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
