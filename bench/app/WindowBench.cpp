@@ -5,13 +5,13 @@
 //
 // The second argument is how the text came in. 0: pasted as plain text, which
 // takes the placeholder's explicit black. 1: with no colour of its own, as
-// formatted text from another program may come; the jump's navigation then
-// gives the whole text an explicit black first, and the editor lays all of it
-// out again.
+// formatted text from another program may come. Either way the caret ends up
+// at the end of the text with nothing selected, as after a paste.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "AppFont.h"
@@ -48,6 +48,8 @@ void BM_CheckThroughWindow(benchmark::State& state) {
         } else {
             form.editor()->document()->setPlainText(text);
         }
+        // As after a paste: the caret at the end, nothing selected.
+        form.editor()->moveCursor(QTextCursor::End);
         QCoreApplication::processEvents();  // the character counts of the paste
         state.ResumeTiming();
 
