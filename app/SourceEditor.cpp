@@ -1,9 +1,12 @@
 #include "SourceEditor.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include "EditorText.h"
 
 namespace tavrik::app {
 
@@ -36,6 +39,34 @@ void SourceEditor::replaceWithPlaceholder(const QString& text) {
     cursor.insertText(text, format);
     setCurrentCharFormat(format);
     selectAll();
+}
+
+namespace {
+
+// Line breaks of any style as one '\n', without trailing ones.
+QString normalisedBreaks(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (text.endsWith(QLatin1Char('\n'))) {
+        text.chop(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+void SourceEditor::insertFromMimeData(const QMimeData* source) {
+    if (acceptRichText() && source->hasHtml() && source->hasText()) {
+        QTextDocument formatted;
+        formatted.setHtml(source->html());
+        if (normalisedBreaks(ui::editorSearchText(formatted)) != normalisedBreaks(source->text())) {
+            QMimeData plain;
+            plain.setText(source->text());
+            QTextEdit::insertFromMimeData(&plain);
+            return;
+        }
+    }
+    QTextEdit::insertFromMimeData(source);
 }
 
 void SourceEditor::keyPressEvent(QKeyEvent* event) {

@@ -25,6 +25,12 @@ class SourceEditor : public QTextEdit {
     void replaceWithPlaceholder(const QString& text);
 
   protected:
+    // A paste keeps its formatting as long as that keeps its characters. The
+    // HTML form of copied text folds runs of spaces and drops spaces before a
+    // line break, which are just what the check looks for: when the formatted
+    // form reads differently from the plain one, the plain text goes in.
+    void insertFromMimeData(const QMimeData* source) override;
+
     // Memo2KeyDown: Ctrl+A, also with Shift or Alt held, selects the whole
     // text and does nothing else.
     void keyPressEvent(QKeyEvent* event) override;

@@ -3,10 +3,12 @@
 // a hook; a replaceable engine call lets a test watch what a check is given.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +26,7 @@
 
 #include "AppFont.h"
 #include "CommandPanel.h"
+#include "EditorText.h"
 #include "IntegerEdit.h"
 #include "MessageBoxes.h"
 #include "ResultsModel.h"
@@ -520,6 +523,44 @@ class WindowTest : public QObject {
         QCOMPARE(editor->textCursor().selectionStart(), 0);
         QCOMPARE(editor->textCursor().selectionEnd(), editor->document()->characterCount() - 1);
         QCOMPARE(editor->toPlainText(), QString("первая строка\nвторая"));
+    }
+
+    void pasteKeepsFormattingButNeverSpaces_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("formatted");
+        QTest::newRow("formatting kept") << "<b>жирный</b> текст"
+                                         << "жирный текст"
+                                         << "жирный текст" << true;
+        QTest::newRow("no-break space kept") << "а&nbsp;б"
+                                             << "а\u00A0б"
+                                             << "а\u00A0б" << true;
+        QTest::newRow("double space") << "<p>а  б.</p>"
+                                      << "а  б."
+                                      << "а  б." << false;
+        QTest::newRow("space before a break") << "<p>а </p><p>б.</p>"
+                                              << "а \r\nб."
+                                              << "а \nб." << false;
+    }
+    void pasteKeepsFormattingButNeverSpaces() {
+        QFETCH(QString, html);
+        QFETCH(QString, plain);
+        QFETCH(QString, expected);
+        QFETCH(bool, formatted);
+        openForm();
+        auto* mime = new QMimeData;
+        mime->setHtml(html);
+        mime->setText(plain);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        form_->editor()->paste();  // over the selected placeholder
+
+        QString text = tavrik::ui::editorSearchText(*form_->editor()->document());
+        QCOMPARE(text, expected);
+        QTextCursor cursor(form_->editor()->document());
+        cursor.setPosition(1);
+        QCOMPARE(cursor.charFormat().fontWeight() == QFont::Bold,
+                 formatted && expected.startsWith("ж"));
     }
 
     void letterAWithoutCtrlIsTyped() {
