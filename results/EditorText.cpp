@@ -182,6 +182,11 @@ std::string editorCheckText(const QTextDocument& document) {
 QString toEditorText(const QString& engineText) {
     QString text = engineText;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // A snippet of so many characters can end between the CR and the LF of a
+    // break; that CR alone stands for the break, one '\n' in the editor.
+    if (text.endsWith(QLatin1Char('\r'))) {
+        text.back() = QLatin1Char('\n');
+    }
     return text;
 }
 

@@ -21,7 +21,8 @@ QString editorSearchText(const QTextDocument& document);
 // The document's text as the engine takes it: UTF-8, CR LF line breaks.
 std::string editorCheckText(const QTextDocument& document);
 
-// A text from the engine (CR LF breaks) as it stands in editorSearchText().
+// A text from the engine (CR LF breaks) as it stands in editorSearchText();
+// a CR at its very end, cut from its LF, is the break as well.
 QString toEditorText(const QString& engineText);
 
 // Navigation from a results cell: the whole text black, then the first

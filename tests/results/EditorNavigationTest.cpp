@@ -85,6 +85,7 @@ class EditorNavigationTest : public QObject {
         QCOMPARE(editorCheckText(document), std::string("а\u00A0б\r\nв«г»\r\n\r\nд\r\nе"));
         QCOMPARE(editorCheckText(QTextDocument()), std::string());
         QCOMPARE(toEditorText(QStringLiteral("a.\r\nb\r\n")), QStringLiteral("a.\nb\n"));
+        QCOMPARE(toEditorText(QStringLiteral("(abcde\r")), QStringLiteral("(abcde\n"));
     }
 
     void firstOccurrenceRedCaretOnLastLine_data() {
@@ -135,14 +136,52 @@ class EditorNavigationTest : public QObject {
         QVERIFY(editor.viewport()->rect().contains(editor.cursorRect()));
     }
 
+    void textOverALineBreakStaysSelected_data() {
+        QTest::addColumn<QString>("cellText");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("whole break") << QStringLiteral("ab.\r\ncd") << 4 << 10;
+        // A ten-character locator snippet can end between the CR and the LF
+        // of a break, or a paragraph-end snippet begin between them.
+        QTest::newRow("ends on the CR") << QStringLiteral("ne ab.\r") << 1 << 8;
+        QTest::newRow("starts on the LF") << QStringLiteral("\ncd two") << 7 << 14;
+    }
+
     void textOverALineBreakStaysSelected() {
+        QFETCH(QString, cellText);
+        QFETCH(int, from);
+        QFETCH(int, to);
         QTextEdit editor;
         editor.setPlainText(QStringLiteral("one ab.\ncd two\nab.\ncd"));
-        navigateToText(editor, QStringLiteral("ab.\r\ncd"));
-        verifyOnlyRed(editor, 4, 10);
+        navigateToText(editor, cellText);
+        verifyOnlyRed(editor, from, to);
         const QTextCursor cursor = editor.textCursor();
-        QCOMPARE(cursor.selectionStart(), 4);
-        QCOMPARE(cursor.selectionEnd(), 10);
+        QCOMPARE(cursor.selectionStart(), from);
+        QCOMPARE(cursor.selectionEnd(), to);
+    }
+
+    void everyLocatorSnippetIsFound() {
+        // Brackets followed by five characters and a break: their snippets
+        // end on the break's CR. Every snippet taken from the text is found.
+        QTextEdit editor;
+        editor.setLineWrapMode(QTextEdit::NoWrap);
+        editor.setPlainText(QStringLiteral("00:00:01 ab (cdefg\nx (12345\n00:00:02."));
+        const tavrik::CheckResult result =
+            tavrik::runCheck(editorCheckText(*editor.document()), tavrik::CheckOptions{});
+        QVERIFY(result.completed());
+        int found = 0;
+        for (std::size_t row = 0; row < result.rowCount(); ++row) {
+            if (result.rowKind(row) != tavrik::RowKind::Bracket) {
+                continue;
+            }
+            const QString snippet = QString::fromStdString(result.cell(row, 0));
+            QVERIFY(snippet.endsWith(QLatin1Char('\r')));
+            navigateToText(editor, snippet);
+            QVERIFY2(editor.textCursor().hasSelection(), qPrintable(snippet));
+            QCOMPARE(editor.textCursor().selectedText().size(), snippet.size());
+            ++found;
+        }
+        QCOMPARE(found, 2);
     }
 
     void absentOrEmptyTextOnlyBlackens_data() {
