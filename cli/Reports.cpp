@@ -15,18 +15,25 @@ bool isControl(char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
 }
 
-// Text format: control characters in a cell or a name (a snippet may hold
-// the CR LF of a line break) are shown as escapes so that every row stays on
-// one line and tabs keep separating cells.
-void writeVisible(Output& out, std::string_view text) {
+// Writes `text` with every character that `escaped` picks replaced: a quote
+// or backslash by a backslash pair, CR, LF and tab by \r, \n and \t, any
+// other by `hexPrefix` and two hex digits. Unchanged runs are written whole.
+template <typename Pick>
+void writeEscaped(Output& out, std::string_view text, Pick escaped, std::string_view hexPrefix) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (!isControl(c)) {
+        if (!escaped(c)) {
             continue;
         }
         out << text.substr(start, i - start);
         switch (c) {
+            case '"':
+                out << "\\\"";
+                break;
+            case '\\':
+                out << "\\\\";
+                break;
             case '\r':
                 out << "\\r";
                 break;
@@ -38,12 +45,19 @@ void writeVisible(Output& out, std::string_view text) {
                 break;
             default: {
                 const auto b = static_cast<unsigned char>(c);
-                out << "\\x" << kHex[b >> 4] << kHex[b & 0xF];
+                out << hexPrefix << kHex[b >> 4] << kHex[b & 0xF];
             }
         }
         start = i + 1;
     }
     out << text.substr(start);
+}
+
+// Text format: control characters in a cell or a name (a snippet may hold
+// the CR LF of a line break) are shown as escapes so that every row stays on
+// one line and tabs keep separating cells.
+void writeVisible(Output& out, std::string_view text) {
+    writeEscaped(out, text, isControl, "\\x");
 }
 
 std::size_t codePointCount(std::string_view utf8) {
@@ -261,37 +275,11 @@ bool isClean(const CheckResult& result) {
 
 void writeJsonString(Output& out, std::string_view text) {
     out << '"';
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) {
-            continue;
-        }
-        out << text.substr(start, i - start);
-        switch (c) {
-            case '"':
-                out << "\\\"";
-                break;
-            case '\\':
-                out << "\\\\";
-                break;
-            case '\r':
-                out << "\\r";
-                break;
-            case '\n':
-                out << "\\n";
-                break;
-            case '\t':
-                out << "\\t";
-                break;
-            default: {
-                const auto b = static_cast<unsigned char>(c);
-                out << "\\u00" << kHex[b >> 4] << kHex[b & 0xF];
-            }
-        }
-        start = i + 1;
-    }
-    out << text.substr(start) << '"';
+    writeEscaped(
+        out, text,
+        [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; },
+        "\\u00");
+    out << '"';
 }
 
 void writeReport(Output& out, Format format, const FileReport& report) {
