@@ -7,6 +7,11 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wine fonts-dejavu-core
+  qt6-translations-l10n
+  libzip-dev libxlsxwriter-dev
+  clang libclang-rt-14-dev
+  desktop-file-utils appstream dpkg-dev file
+  python3
 )
 
 missing=()
