@@ -10,6 +10,8 @@
 
 namespace tavrik::cli {
 
+using reports::Format;
+
 struct Invocation {
     enum class Action : std::uint8_t { Check, Help, Version, UsageError };
 

@@ -25,7 +25,7 @@ void printError(const QString& message) {
 }
 
 // Checks one file and writes its report. Returns its exit status.
-int checkFile(const QString& name, const Invocation& invocation, tavrik::cli::Output& out) {
+int checkFile(const QString& name, const Invocation& invocation, tavrik::reports::Output& out) {
     tavrik::cli::InputFile input;
     QString error;
     if (!input.open(name, error)) {
@@ -44,9 +44,9 @@ int checkFile(const QString& name, const Invocation& invocation, tavrik::cli::Ou
 
     const tavrik::CheckResult result = tavrik::runCheck(*text, invocation.options);
     const std::string utf8Name = name.toStdString();
-    tavrik::cli::writeReport(out, invocation.format,
-                             {utf8Name, result, invocation.options.threshold});
-    return tavrik::cli::isClean(result) ? kClean : kFindings;
+    tavrik::reports::writeReport(out, invocation.format,
+                                 {utf8Name, result, invocation.options.threshold});
+    return tavrik::reports::isClean(result) ? kClean : kFindings;
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
             break;
     }
 
-    tavrik::cli::Output out(stdout);
+    tavrik::reports::Output out(stdout);
     int status = kClean;
     for (const QString& name : invocation.files) {
         int fileStatus = kTrouble;

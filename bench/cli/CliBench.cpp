@@ -82,23 +82,23 @@ void BM_PrepareWindows1251(benchmark::State& state) {
     setBytes(state, text.size());
 }
 
-void writeReportBench(benchmark::State& state, tavrik::cli::Format format) {
+void writeReportBench(benchmark::State& state, tavrik::reports::Format format) {
     const std::string& text = transcript(state.range(0));
     const tavrik::CheckResult result = tavrik::runCheck(text, {});
     std::FILE* sink = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
-        tavrik::cli::Output out(sink);
-        tavrik::cli::writeReport(out, format, {"bench.txt", result, 60});
+        tavrik::reports::Output out(sink);
+        tavrik::reports::writeReport(out, format, {"bench.txt", result, 60});
     }
     std::fclose(sink);
     state.counters["rows"] = static_cast<double>(result.rowCount());
 }
 
 void BM_WriteJson(benchmark::State& state) {
-    writeReportBench(state, tavrik::cli::Format::Json);
+    writeReportBench(state, tavrik::reports::Format::Json);
 }
 void BM_WriteText(benchmark::State& state) {
-    writeReportBench(state, tavrik::cli::Format::Text);
+    writeReportBench(state, tavrik::reports::Format::Text);
 }
 
 // Decoding, check and JSON report of one file already in memory.
@@ -109,8 +109,8 @@ void BM_CliWholeFileJson(benchmark::State& state) {
     for (auto _ : state) {
         const auto prepared = tavrik::cli::prepareText(text, tavrik::cli::Encoding::Auto, storage);
         const tavrik::CheckResult result = tavrik::runCheck(*prepared, {});
-        tavrik::cli::Output out(sink);
-        tavrik::cli::writeReport(out, tavrik::cli::Format::Json, {"bench.txt", result, 60});
+        tavrik::reports::Output out(sink);
+        tavrik::reports::writeReport(out, tavrik::reports::Format::Json, {"bench.txt", result, 60});
     }
     std::fclose(sink);
     setBytes(state, text.size());

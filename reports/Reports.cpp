@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tavrik::cli {
+namespace tavrik::reports {
 
 namespace {
 
@@ -296,4 +296,4 @@ void writeReport(Output& out, Format format, const FileReport& report) {
     }
 }
 
-}  // namespace tavrik::cli
+}  // namespace tavrik::reports

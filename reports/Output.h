@@ -1,16 +1,22 @@
-// Buffered byte output to a C stream. Reports go out as UTF-8 bytes as they
-// are built; a QTextStream would route every byte through QString.
+// Buffered byte output. Reports go out as UTF-8 bytes as they are built; a
+// QTextStream would route every byte through QString. The bytes go to a C
+// stream (tavrik-check's standard output), a QIODevice (a file the window
+// saves) or a string (tests, and reports built in memory).
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-namespace tavrik::cli {
+class QIODevice;
+
+namespace tavrik::reports {
 
 class Output {
   public:
-    explicit Output(std::FILE* stream) : stream_(stream) { buffer_.reserve(kFlushAt + 4096); }
+    explicit Output(std::FILE* stream);
+    explicit Output(QIODevice& device);
+    explicit Output(std::string& target);
     ~Output() { flush(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -34,9 +40,11 @@ class Output {
 
   private:
     static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
-    std::FILE* stream_;
+    std::FILE* stream_ = nullptr;
+    QIODevice* device_ = nullptr;
+    std::string* target_ = nullptr;
     std::string buffer_;
     bool failed_ = false;
 };
 
-}  // namespace tavrik::cli
+}  // namespace tavrik::reports

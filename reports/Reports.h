@@ -9,7 +9,7 @@
 #include "Output.h"
 #include "tavrik/engine.h"
 
-namespace tavrik::cli {
+namespace tavrik::reports {
 
 enum class Format : std::uint8_t { Text, Json, Summary };
 
@@ -32,4 +32,4 @@ void writeJsonString(Output& out, std::string_view text);
 
 void writeReport(Output& out, Format format, const FileReport& report);
 
-}  // namespace tavrik::cli
+}  // namespace tavrik::reports
