@@ -1,0 +1,125 @@
+#include "DocumentWriter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+
+#include "DocxWriter.h"
+#include "TextEncoding1251.h"
+
+namespace tavrik::documents {
+
+SaveError::SaveError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+SaveFormat formatForFileName(const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == u"docx") {
+        return SaveFormat::Docx;
+    }
+    if (suffix == u"odt") {
+        return SaveFormat::Odt;
+    }
+    if (suffix == u"html" || suffix == u"htm") {
+        return SaveFormat::Html;
+    }
+    return SaveFormat::TextUtf8;
+}
+
+QString documentPlainText(const QTextDocument& document) {
+    QString text;
+    text.reserve(document.characterCount() + document.blockCount());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin()) {
+            text += QStringLiteral("\r\n");
+        }
+        const QString line = block.text();
+        qsizetype from = 0;
+        for (qsizetype at = line.indexOf(QChar::LineSeparator); at >= 0;
+             at = line.indexOf(QChar::LineSeparator, from)) {
+            text += QStringView(line).mid(from, at - from);
+            text += QStringLiteral("\r\n");
+            from = at + 1;
+        }
+        text += QStringView(line).mid(from);
+    }
+    return text;
+}
+
+namespace {
+
+QByteArray qtWriterBytes(const QTextDocument& document, const QByteArray& format) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QTextDocumentWriter writer(&buffer, format);
+    if (!writer.write(&document)) {
+        throw SaveError(QStringLiteral("не удалось записать документ в формате %1")
+                            .arg(QString::fromLatin1(format)));
+    }
+    return out;
+}
+
+QString characterName(char32_t c) {
+    return QStringLiteral("«%1» (U+%2)")
+        .arg(QString::fromUcs4(&c, 1),
+             QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(4, u'0'));
+}
+
+}  // namespace
+
+QByteArray documentBytes(const QTextDocument& document, SaveFormat format) {
+    switch (format) {
+        case SaveFormat::TextUtf8:
+            return documentPlainText(document).toUtf8();
+        case SaveFormat::TextWindows1251: {
+            const QString text = documentPlainText(document);
+            if (const auto unfit = firstUnfitCharacter(text)) {
+                throw SaveError(
+                    QStringLiteral("символ %1 в строке %2, позиции %3 не входит в кодировку "
+                                   "Windows-1251; сохраните текст в UTF-8")
+                        .arg(characterName(unfit->character))
+                        .arg(unfit->line)
+                        .arg(unfit->column));
+            }
+            return encodeWindows1251(text);
+        }
+        case SaveFormat::Docx:
+            return docxBytes(document);
+        case SaveFormat::Odt:
+            return qtWriterBytes(document, "odf");
+        case SaveFormat::Html:
+            return qtWriterBytes(document, "html");
+    }
+    return {};
+}
+
+void saveDocument(const QTextDocument& document, const QString& path, SaveFormat format) {
+    const auto failed = [&](const QString& why) {
+        return SaveError(QStringLiteral("Не удалось сохранить файл «%1»: %2")
+                             .arg(QDir::toNativeSeparators(path), why));
+    };
+    QByteArray bytes;
+    try {
+        bytes = documentBytes(document, format);
+    } catch (const SaveError& error) {
+        throw failed(QString::fromUtf8(error.what()));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw failed(file.errorString());
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        throw failed(why);
+    }
+    if (!file.commit()) {
+        throw failed(file.errorString());
+    }
+}
+
+}  // namespace tavrik::documents
