@@ -1,7 +1,10 @@
 #include "SourceEditor.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -67,6 +70,23 @@ void SourceEditor::insertFromMimeData(const QMimeData* source) {
         }
     }
     QTextEdit::insertFromMimeData(source);
+}
+
+QMenu* SourceEditor::createContextMenu(const QPoint& position) {
+    QMenu* menu = createStandardContextMenu(position);
+    if (!menuCommands_.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(menuCommands_);
+    }
+    return menu;
+}
+
+void SourceEditor::contextMenuEvent(QContextMenuEvent* event) {
+    // The standard entries want the click in document coordinates.
+    QMenu* menu = createContextMenu(
+        event->pos() + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void SourceEditor::keyPressEvent(QKeyEvent* event) {

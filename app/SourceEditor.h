@@ -5,7 +5,12 @@
 // editor has no length limit of its own to lift.
 #pragma once
 
+#include <QList>
 #include <QTextEdit>
+#include <utility>
+
+class QAction;
+class QMenu;
 
 namespace tavrik::app {
 
@@ -24,7 +29,14 @@ class SourceEditor : public QTextEdit {
     // bold, italic or underlined, and selects it all.
     void replaceWithPlaceholder(const QString& text);
 
+    // Commands shown under the editor's own entries in its context menu.
+    void setMenuCommands(QList<QAction*> commands) { menuCommands_ = std::move(commands); }
+    // The context menu as a right click at `position` (viewport) shows it.
+    QMenu* createContextMenu(const QPoint& position);
+
   protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
     // A paste keeps its formatting as long as that keeps its characters. The
     // HTML form of copied text folds runs of spaces and drops spaces before a
     // line break, which are just what the check looks for: when the formatted
@@ -34,6 +46,9 @@ class SourceEditor : public QTextEdit {
     // Memo2KeyDown: Ctrl+A, also with Shift or Alt held, selects the whole
     // text and does nothing else.
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    QList<QAction*> menuCommands_;
 };
 
 }  // namespace tavrik::app

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +15,7 @@
 
 #include "CharCounter.h"
 #include "CommandPanel.h"
+#include "DocumentCommands.h"
 #include "EditorText.h"
 #include "HintRouter.h"
 #include "IntegerEdit.h"
@@ -45,6 +47,15 @@ class FlagGuard {
   private:
     bool& flag_;
 };
+
+// Runs `mark` (a red mark of the navigation) without counting it as a change
+// of the text: the unsaved-changes question is about the text itself.
+template <typename F>
+void keepingModified(QTextEdit& editor, F mark) {
+    const bool modified = editor.document()->isModified();
+    mark();
+    editor.document()->setModified(modified);
+}
 
 }  // namespace
 
@@ -125,6 +136,9 @@ void TForm1::buildLayout() {
 
     hints_ = new HintRouter(this);
     counter_ = new CharCounter(memo2_, this);
+    documents_ = new DocumentCommands(*this, *memo2_);
+    memo2_->setMenuCommands({documents_->openAction(), documents_->saveAction(),
+                             documents_->saveAsAction(), documents_->checkAgainAction()});
 }
 
 void TForm1::wire() {
@@ -200,6 +214,10 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (!documents_->maySaveChanges()) {
+        event->ignore();
+        return;
+    }
     FormDestroy();
     event->accept();
 }
@@ -239,7 +257,8 @@ void TForm1::Button1Click(const std::shared_ptr<const CheckResult>& result,
         case Outcome::FrameNumber:
             showPlainBox(this, fromUtf8(frameNumberMessage(result->stopText)));
             // Looked up in the editor's text as it is now, after the box.
-            ui::markFirstOccurrence(*memo2_, fromUtf8(result->stopText));
+            keepingModified(*memo2_,
+                            [&] { ui::markFirstOccurrence(*memo2_, fromUtf8(result->stopText)); });
             endStoppedCheck();
             break;
         case Outcome::InvalidTime:
@@ -325,26 +344,51 @@ void TForm1::setCounters(std::int64_t backward, std::int64_t longIntervals) {
 }
 
 void TForm1::Button3Click() {
+    if (!documents_->maySaveChanges()) {
+        return;
+    }
+    resetToInputMode();
+    documents_->forgetFile();
+}
+
+void TForm1::resetToInputMode() {
     guarded([this] {
-        connectTable(panel2_->rebuildTable());
-        panel2_->hide();
-        panel1_->button2()->show();
-        panel1_->button3()->hide();
-        panel1_->setOptionsVisible(true);
-        statusBar_->label1()->hide();
-        memo1_->clear();
-        setCounters(0, 0);
+        resetResults();
         memo2_->setFocus();
         memo2_->replaceWithPlaceholder(kPlaceholder);
         hints_->refresh();
     });
 }
 
+void TForm1::resetResults() {
+    connectTable(panel2_->rebuildTable());
+    panel2_->hide();
+    panel1_->button2()->show();
+    panel1_->button3()->hide();
+    panel1_->setOptionsVisible(true);
+    statusBar_->label1()->hide();
+    memo1_->clear();
+    setCounters(0, 0);
+}
+
+void TForm1::checkAgain() {
+    // The options stay as the last check left them: their controls are
+    // hidden in results mode, and Button2Click reads them again.
+    if (!inResultsMode() || checkRunning_) {
+        return;
+    }
+    guarded([this] { resetResults(); });
+    memo2_->setFocus();
+    Button2Click();
+}
+
 void TForm1::connectTable(ui::ResultsTable* table) {
     connect(table, &ui::ResultsTable::navigateRequested, this, [this](const QString& cellText) {
-        guarded([&] { ui::navigateToText(*memo2_, cellText); });
+        guarded([&] { keepingModified(*memo2_, [&] { ui::navigateToText(*memo2_, cellText); }); });
     });
     QWidget::setTabOrder(panel1_->radioButton3(), table);
+    table->popupMenu()->addSeparator();
+    table->popupMenu()->addAction(documents_->checkAgainAction());
 }
 
 void TForm1::CheckBox3Click() {

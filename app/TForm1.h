@@ -10,6 +10,8 @@
 //                             character counts in panels 1 and 2.
 //   HintRouter                ApplicationEvents1: hints under the pointer -> panel 0.
 //   CharCounter               memo2's changes -> counts -> panels 1 and 2.
+//   DocumentCommands          open, save, check again in place, the title and
+//                             the unsaved-changes question.
 //
 // Data flows one way: Button2Click reads the editor's text and the options,
 // runs the engine (tavrik::runCheck) once, and hands the result to the table
@@ -42,6 +44,7 @@ class ResultsTable;
 namespace tavrik::app {
 
 class CommandPanel;
+class DocumentCommands;
 class HintRouter;
 class SourceEditor;
 class StatusBar;
@@ -68,7 +71,9 @@ class TForm1 : public QWidget {
     // ---- handlers ----
     void FormDestroy();             // writes the settings; runs once (close or destruction)
     void Button2Click();            // the check
-    void Button3Click();            // reset to input mode
+    void Button3Click();            // "Заново": the unsaved-changes question, then the reset
+    void checkAgain();              // F5: results mode, the text checked again in place
+    void resetToInputMode();        // the reset itself, without a question
     void CheckBox3Click();          // applies word wrap to the editor
     void RzNumericEdit1KeyPress();  // Enter in the threshold: focus to Button2
     void ApplicationEvents1Hint(const QString& hint);
@@ -82,6 +87,7 @@ class TForm1 : public QWidget {
     const QString& settingsPath() const { return settingsPath_; }
 
     SourceEditor* editor() const { return memo2_; }
+    DocumentCommands* documents() const { return documents_; }
     CommandPanel* commandPanel() const { return panel1_; }
     ui::ResultsPanel* resultsPanel() const { return panel2_; }
     ui::ResultsTable* resultsTable() const;
@@ -103,6 +109,8 @@ class TForm1 : public QWidget {
     void showResults(const std::shared_ptr<const CheckResult>& result, const CheckOptions& options,
                      bool highlightLong);
     void discardCheck();
+    // The reset's part that is about the results: table, mode, list, counters.
+    void resetResults();
     void switchToResultsMode();
     void endStoppedCheck();
     void setProgress(int percent);
@@ -124,6 +132,7 @@ class TForm1 : public QWidget {
     TimecodeList* memo1_ = nullptr;
     HintRouter* hints_ = nullptr;
     CharCounter* counter_ = nullptr;
+    DocumentCommands* documents_ = nullptr;
 
     std::int64_t backwardCount_ = 0;
     std::int64_t longCount_ = 0;

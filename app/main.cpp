@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "AppFont.h"
+#include "DocumentCommands.h"
 #include "TForm1.h"
 
 int main(int argc, char* argv[]) {
@@ -11,5 +12,10 @@ int main(int argc, char* argv[]) {
 
     tavrik::app::TForm1 form1;
     form1.show();
+    // `tavrik FILE` opens the file as "Открыть файл…" would.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        form1.documents()->openFile(arguments.at(1));
+    }
     return QApplication::exec();
 }

@@ -1,0 +1,243 @@
+#include "DocumentCommands.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QUrl>
+#include <exception>
+#include <utility>
+
+#include "FileDialogs.h"
+#include "MessageBoxes.h"
+#include "SourceEditor.h"
+#include "TForm1.h"
+
+namespace tavrik::app {
+
+namespace {
+
+using documents::SaveFormat;
+
+QAction* makeAction(QObject* parent, const QString& text, const QString& name,
+                    const QKeySequence& key) {
+    auto* action = new QAction(text, parent);
+    action->setObjectName(name);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setShortcutVisibleInContextMenu(true);
+    return action;
+}
+
+// The one local file of a drag, or empty.
+QString droppedFile(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) {
+        return {};
+    }
+    const QUrl url = mime->urls().constFirst();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+DocumentCommands::DocumentCommands(TForm1& form, SourceEditor& editor)
+    : QObject(&form), form_(form), editor_(editor), reader_(&readDocumentFile) {
+    setObjectName(QStringLiteral("DocumentCommands"));
+    open_ = makeAction(this, QStringLiteral("Открыть файл…"), QStringLiteral("OpenFile"),
+                       QKeySequence(Qt::CTRL | Qt::Key_O));
+    save_ = makeAction(this, QStringLiteral("Сохранить текст"), QStringLiteral("SaveText"),
+                       QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveAs_ = makeAction(this, QStringLiteral("Сохранить текст как…"), QStringLiteral("SaveTextAs"),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    checkAgain_ = makeAction(this, QStringLiteral("Проверить снова"), QStringLiteral("CheckAgain"),
+                             QKeySequence(Qt::Key_F5));
+    form.addActions({open_, save_, saveAs_, checkAgain_});
+
+    connect(open_, &QAction::triggered, this, &DocumentCommands::open);
+    connect(save_, &QAction::triggered, this, &DocumentCommands::save);
+    connect(saveAs_, &QAction::triggered, this, &DocumentCommands::saveAs);
+    connect(checkAgain_, &QAction::triggered, &form_, &TForm1::checkAgain);
+
+    // The editor may take a new document (a fast whole-text replace does):
+    // the tracking follows it on the next change.
+    connect(&editor_, &QTextEdit::textChanged, this, [this] {
+        if (editor_.document() != tracked_) {
+            track(editor_.document());
+        }
+    });
+    track(editor_.document());
+    acceptDropsOn(&form_);
+    acceptDropsOn(editor_.viewport());
+}
+
+void DocumentCommands::setReader(DocumentReader reader) {
+    reader_ = std::move(reader);
+}
+
+void DocumentCommands::track(QTextDocument* document) {
+    if (tracked_ != nullptr) {
+        disconnect(tracked_, nullptr, this, nullptr);
+    }
+    tracked_ = document;
+    connect(document, &QTextDocument::modificationChanged, this, &DocumentCommands::updateTitle);
+    connect(document, &QObject::destroyed, this, [this, document] {
+        if (tracked_ == document) {
+            tracked_ = nullptr;
+        }
+    });
+    updateTitle();
+}
+
+bool DocumentCommands::hasUnsavedChanges() const {
+    return !path_.isEmpty() && editor_.document()->isModified();
+}
+
+void DocumentCommands::updateTitle() {
+    if (path_.isEmpty()) {
+        form_.setWindowTitle(kTitle);
+        form_.setWindowModified(false);
+        return;
+    }
+    form_.setWindowTitle(kTitle + QStringLiteral(" — ") + QFileInfo(path_).fileName() +
+                         QStringLiteral("[*]"));
+    form_.setWindowModified(editor_.document()->isModified());
+}
+
+void DocumentCommands::setFile(const QString& path, SaveFormat format) {
+    path_ = path;
+    format_ = format;
+    editor_.document()->setModified(false);
+    updateTitle();
+}
+
+void DocumentCommands::forgetFile() {
+    path_.clear();
+    format_ = SaveFormat::TextUtf8;
+    updateTitle();
+}
+
+bool DocumentCommands::maySaveChanges() {
+    if (!hasUnsavedChanges()) {
+        return true;
+    }
+    switch (askToSaveChanges(&form_, QFileInfo(path_).fileName())) {
+        case SaveAnswer::Yes:
+            return save();
+        case SaveAnswer::No:
+            return true;
+        case SaveAnswer::Cancel:
+            break;
+    }
+    return false;
+}
+
+bool DocumentCommands::open() {
+    if (form_.checkRunning() || !maySaveChanges()) {
+        return false;
+    }
+    const QString folder = path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath();
+    const QString path = askFileToOpen(&form_, folder);
+    return !path.isEmpty() && openFile(path);
+}
+
+bool DocumentCommands::openFile(const QString& path) {
+    if (form_.checkRunning()) {
+        return false;
+    }
+    OpenedText opened;
+    try {
+        opened = reader_(path);
+    } catch (const std::exception& error) {
+        showErrorBox(&form_, QString::fromUtf8(error.what()));
+        return false;
+    }
+    if (form_.inResultsMode()) {
+        form_.resetToInputMode();
+    }
+    replaceText(opened);
+    const SaveFormat format = documents::formatForFileName(path);
+    setFile(path, opened.windows1251 && format == SaveFormat::TextUtf8 ? SaveFormat::TextWindows1251
+                                                                       : format);
+    return true;
+}
+
+void DocumentCommands::replaceText(const OpenedText& opened) {
+    const std::unique_ptr<QTextDocument> document = buildDocument(opened);
+    editor_.setFocus();
+    // As a paste over the whole text: one undoable step, the caret after it.
+    QTextCursor cursor(editor_.document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertFragment(QTextDocumentFragment(document.get()));
+    editor_.setTextCursor(cursor);
+    editor_.ensureCursorVisible();
+}
+
+bool DocumentCommands::save() {
+    if (path_.isEmpty()) {
+        return saveAs();
+    }
+    return saveTo(path_, format_);
+}
+
+bool DocumentCommands::saveAs() {
+    const std::optional<SaveTarget> target = askWhereToSave(&form_, path_, format_);
+    return target.has_value() && saveTo(target->path, target->format);
+}
+
+bool DocumentCommands::saveTo(const QString& path, SaveFormat format) {
+    try {
+        documents::saveDocument(*editor_.document(), path, format);
+    } catch (const std::exception& error) {
+        showErrorBox(&form_, QString::fromUtf8(error.what()));
+        return false;
+    }
+    setFile(path, format);
+    return true;
+}
+
+void DocumentCommands::acceptDropsOn(QWidget* target) {
+    target->setAcceptDrops(true);
+    target->installEventFilter(this);
+}
+
+bool DocumentCommands::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!droppedFile(drag->mimeData()).isEmpty()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString path = droppedFile(drop->mimeData());
+            if (!path.isEmpty()) {
+                drop->acceptProposedAction();
+                // Opened once the drag has ended: the source is not kept
+                // waiting through a question or a long read.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, path] {
+                        if (maySaveChanges()) {
+                            openFile(path);
+                        }
+                    },
+                    Qt::QueuedConnection);
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace tavrik::app

@@ -1,0 +1,95 @@
+// The window's file commands: open a text or document, save the text, check
+// again in place, and the unsaved-changes question.
+//
+//   "Открыть файл…"          Ctrl+O  a file dialog; the text replaces the
+//                                    editor's as a paste over the whole text
+//                                    would (results mode first resets).
+//                                    A program argument and a file dropped on
+//                                    the window open the same way.
+//   "Сохранить текст"        Ctrl+S  to the open file, in its format; without
+//                                    one, as "Сохранить текст как…".
+//   "Сохранить текст как…"   Ctrl+Shift+S  a file dialog for place and type.
+//   "Проверить снова"        F5      results mode: checks the editor's text
+//                                    again with the options of the last check.
+//
+// While the text belongs to a file (opened from it or saved to it), the
+// window's title is "Tavrik — NAME" with a mark while the text has changed
+// since, and "Заново", Open and closing the window first ask whether to save
+// the changes. A pasted text has no file: no question, title "Tavrik".
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "DocumentReading.h"
+#include "DocumentWriter.h"
+
+class QAction;
+class QTextDocument;
+class QWidget;
+
+namespace tavrik::app {
+
+class SourceEditor;
+class TForm1;
+
+class DocumentCommands : public QObject {
+    Q_OBJECT
+  public:
+    static inline const QString kTitle = QStringLiteral("Tavrik");
+
+    explicit DocumentCommands(TForm1& form, SourceEditor& editor);
+
+    QAction* openAction() const { return open_; }
+    QAction* saveAction() const { return save_; }
+    QAction* saveAsAction() const { return saveAs_; }
+    QAction* checkAgainAction() const { return checkAgain_; }
+
+    // The file the text belongs to (empty: none) and its format.
+    const QString& filePath() const { return path_; }
+    documents::SaveFormat fileFormat() const { return format_; }
+    bool hasUnsavedChanges() const;
+
+    void setReader(DocumentReader reader);
+
+    // Opens `path` into the editor; false (the error shown, the text as it
+    // was) when it cannot be read. Does not ask about unsaved changes.
+    bool openFile(const QString& path);
+    // The commands. Open and the saves return false when cancelled or failed.
+    bool open();
+    bool save();
+    bool saveAs();
+
+    // Before the text is thrown away: true when the caller may go on (no
+    // changes to lose, saved, or the user said "Нет").
+    bool maySaveChanges();
+    // The text no longer belongs to a file (the reset).
+    void forgetFile();
+
+    // Takes files dropped on `target` (a widget or an editor's viewport).
+    void acceptDropsOn(QWidget* target);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void track(QTextDocument* document);
+    void updateTitle();
+    void setFile(const QString& path, documents::SaveFormat format);
+    bool saveTo(const QString& path, documents::SaveFormat format);
+    void replaceText(const OpenedText& opened);
+
+    TForm1& form_;
+    SourceEditor& editor_;
+    DocumentReader reader_;
+    QAction* open_ = nullptr;
+    QAction* save_ = nullptr;
+    QAction* saveAs_ = nullptr;
+    QAction* checkAgain_ = nullptr;
+    QTextDocument* tracked_ = nullptr;
+    QString path_;
+    documents::SaveFormat format_ = documents::SaveFormat::TextUtf8;
+};
+
+}  // namespace tavrik::app

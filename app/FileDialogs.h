@@ -1,0 +1,46 @@
+// The dialogs of the file commands: choosing a file to open, choosing where
+// and how to save the text, and the question about unsaved changes.
+//
+// Tests replace each with a hook so that nothing blocks, as they do the
+// message boxes (MessageBoxes.h).
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "DocumentWriter.h"
+
+class QWidget;
+
+namespace tavrik::app {
+
+struct SaveTarget {
+    QString path;
+    documents::SaveFormat format = documents::SaveFormat::TextUtf8;
+};
+
+enum class SaveAnswer { Yes, No, Cancel };
+
+// Each hook answers instead of its dialog; an empty hook restores the dialog.
+using OpenDialogHook = std::function<QString()>;  // empty: cancelled
+using SaveDialogHook = std::function<std::optional<SaveTarget>(const QString& suggestedPath)>;
+using SaveQuestionHook = std::function<SaveAnswer(const QString& question)>;
+void setOpenDialogHook(OpenDialogHook hook);
+void setSaveDialogHook(SaveDialogHook hook);
+void setSaveQuestionHook(SaveQuestionHook hook);
+
+// "Открыть файл": texts and documents (.txt .docx .odt .html .htm) or all
+// files. Empty when cancelled.
+QString askFileToOpen(QWidget* parent, const QString& folder);
+
+// "Сохранить текст как": the path and the format, chosen by the file type
+// (UTF-8 or Windows-1251 text, .docx, .odt, .html); a name without an
+// extension gets the type's. Nothing when cancelled.
+std::optional<SaveTarget> askWhereToSave(QWidget* parent, const QString& suggestedPath,
+                                         documents::SaveFormat suggestedFormat);
+
+// "Сохранить изменения в «NAME»?" with Да / Нет / Отмена.
+SaveAnswer askToSaveChanges(QWidget* parent, const QString& name);
+
+}  // namespace tavrik::app

@@ -1,0 +1,380 @@
+// The window's file commands: Open (Ctrl+O, a program argument, a dropped
+// file), saving the text, F5 "Проверить снова", the unsaved-changes question
+// and the window title. Dialogs and boxes answer through their hooks.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QUrl>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "AppFont.h"
+#include "DocumentCommands.h"
+#include "FileDialogs.h"
+#include "MessageBoxes.h"
+#include "ResultsModel.h"
+#include "ResultsTable.h"
+#include "SourceEditor.h"
+#include "TForm1.h"
+
+using tavrik::app::BoxKind;
+using tavrik::app::DocumentCommands;
+using tavrik::app::SaveAnswer;
+using tavrik::app::SaveTarget;
+using tavrik::app::TForm1;
+using tavrik::documents::SaveFormat;
+
+namespace {
+
+const QString kPlaceholder = QStringLiteral("Вставьте сюда текст документа.");
+const QString kChecked = QStringLiteral("00:00:10 Первый.\n00:01:00 Второй.\n00:01:30 Конец.");
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+}  // namespace
+
+class DocumentCommandsTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TForm1> form_;
+    std::vector<QString> boxes_;
+    std::vector<QString> questions_;
+    std::deque<SaveAnswer> answers_;
+    QString openAnswer_;
+    std::optional<SaveTarget> saveAnswer_;
+    int saveDialogs_ = 0;
+
+    QString path(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
+    DocumentCommands* documents() const { return form_->documents(); }
+    QString text() const { return form_->editor()->toPlainText(); }
+
+    void openForm() {
+        form_ = std::make_unique<TForm1>(path("Settings.ini"));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    }
+    void check() {
+        QTest::mouseClick(form_->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+        QTRY_VERIFY(form_->inResultsMode());
+    }
+    void clickReset() {
+        QTest::mouseClick(form_->findChild<QPushButton*>("Button3"), Qt::LeftButton);
+    }
+    // Opens `name` holding `content` through Ctrl+O.
+    void openThroughDialog(const char* name, const QByteArray& content) {
+        writeFile(path(name), content);
+        openAnswer_ = path(name);
+        key(Qt::Key_O, Qt::ControlModifier);
+    }
+    void typeAtEnd(const QString& typed) {
+        QTextCursor cursor = form_->editor()->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(typed);
+        form_->editor()->setTextCursor(cursor);
+    }
+
+  private slots:
+    void initTestCase() {
+        tavrik::app::installApplicationFont();
+        tavrik::app::setMessageBoxHook(
+            [this](BoxKind, const QString& text) { boxes_.push_back(text); });
+        tavrik::app::setOpenDialogHook([this] { return openAnswer_; });
+        tavrik::app::setSaveDialogHook([this](const QString&) {
+            ++saveDialogs_;
+            return saveAnswer_;
+        });
+        tavrik::app::setSaveQuestionHook([this](const QString& question) {
+            questions_.push_back(question);
+            if (answers_.empty()) {
+                return SaveAnswer::Cancel;
+            }
+            const SaveAnswer answer = answers_.front();
+            answers_.pop_front();
+            return answer;
+        });
+    }
+    void cleanupTestCase() {
+        tavrik::app::setMessageBoxHook({});
+        tavrik::app::setOpenDialogHook({});
+        tavrik::app::setSaveDialogHook({});
+        tavrik::app::setSaveQuestionHook({});
+    }
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        boxes_.clear();
+        questions_.clear();
+        answers_.clear();
+        openAnswer_.clear();
+        saveAnswer_.reset();
+        saveDialogs_ = 0;
+    }
+    void cleanup() {
+        answers_.assign(8, SaveAnswer::No);  // nothing left to ask at the end
+        form_.reset();
+        dir_.reset();
+    }
+
+    void openReplacesTheTextAndNamesTheFile() {
+        openForm();
+        openThroughDialog("интервью.txt", "00:00:01  Раз.\r\n00:00:05\tДва.");
+        QVERIFY(boxes_.empty());
+        QCOMPARE(text(), QStringLiteral("00:00:01  Раз.\n00:00:05\tДва."));
+        QCOMPARE(documents()->filePath(), path("интервью.txt"));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Tavrik — интервью.txt[*]"));
+        QVERIFY(!form_->isWindowModified());
+        QVERIFY(!form_->inResultsMode());
+        // One undo brings back what the open replaced.
+        form_->editor()->undo();
+        QCOMPARE(text(), kPlaceholder);
+    }
+
+    void openInResultsModeResetsFirst() {
+        openForm();
+        form_->editor()->setPlainText(kChecked);
+        check();
+        openThroughDialog("b.txt", "новый текст");
+        QVERIFY(!form_->inResultsMode());
+        QVERIFY(form_->findChild<QPushButton*>("Button2")->isVisible());
+        QVERIFY(form_->resultsTable()->resultsModel()->result() == nullptr);
+        QCOMPARE(text(), QStringLiteral("новый текст"));
+    }
+
+    void failedOpenKeepsTheText() {
+        openForm();
+        form_->editor()->setPlainText(kChecked);
+        check();
+        openAnswer_ = path("нет такого.txt");
+        key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(boxes_.size(), 1u);
+        QVERIFY2(boxes_[0].contains(QStringLiteral("нет такого.txt")), qPrintable(boxes_[0]));
+        QCOMPARE(text(), kChecked);
+        QVERIFY(form_->inResultsMode());
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Tavrik"));
+    }
+
+    void cancelledDialogChangesNothing() {
+        openForm();
+        form_->editor()->setPlainText(QStringLiteral("мой текст"));
+        key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(text(), QStringLiteral("мой текст"));
+        QVERIFY(boxes_.empty());
+    }
+
+    void droppedFileOpens() {
+        openForm();
+        writeFile(path("drop.txt"), "брошенный текст");
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path("drop.txt"))});
+        QWidget* viewport = form_->editor()->viewport();
+        const QPoint at = viewport->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(text(), QStringLiteral("брошенный текст"));
+        QCOMPARE(documents()->filePath(), path("drop.txt"));
+    }
+
+    void dropOfPlainTextIsLeftToTheEditor() {
+        openForm();
+        QMimeData mime;
+        mime.setText(QStringLiteral("просто текст"));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QVERIFY(
+            !static_cast<QObject*>(documents())->eventFilter(form_->editor()->viewport(), &enter));
+    }
+
+    void checkAgainKeepsTheTextAndRenewsTheResults() {
+        openForm();
+        form_->editor()->setPlainText(kChecked);
+        check();
+        QCOMPARE(form_->backwardCount(), 0);
+        auto* oldTable = form_->resultsTable();
+        // The user fixes the text in place: a timecode now goes backwards.
+        typeAtEnd(QStringLiteral("\n00:01:00 Назад."));
+        const QString edited = text();
+        key(Qt::Key_F5);
+        QTRY_VERIFY(form_->inResultsMode());
+        QTRY_COMPARE(form_->backwardCount(), 1);
+        QCOMPARE(text(), edited);
+        QVERIFY(form_->resultsTable() != oldTable);
+        QCOMPARE(form_->resultsTable()->resultsModel()->result()->timecodes.size(), 4u);
+        QVERIFY(boxes_.empty());
+    }
+
+    void checkAgainWithTooFewTimecodesStopsAndKeepsTheText() {
+        openForm();
+        form_->editor()->setPlainText(kChecked);
+        check();
+        form_->editor()->setPlainText(QStringLiteral("без тайм-кодов"));
+        form_->checkAgain();
+        QTRY_COMPARE(boxes_.size(), 1u);
+        QTRY_VERIFY(!form_->inResultsMode());
+        QCOMPARE(text(), QStringLiteral("без тайм-кодов"));
+    }
+
+    void checkAgainDoesNothingInInputMode() {
+        openForm();
+        form_->editor()->setPlainText(kChecked);
+        key(Qt::Key_F5);
+        QVERIFY(!form_->inResultsMode());
+        QVERIFY(boxes_.empty());
+    }
+
+    void saveWithoutAFileAsksWhereAndThenSavesInPlace() {
+        openForm();
+        form_->editor()->setPlainText(QStringLiteral("раз\nдва"));
+        saveAnswer_ = SaveTarget{path("out.txt"), SaveFormat::TextUtf8};
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saveDialogs_, 1);
+        QCOMPARE(fileBytes(path("out.txt")), QStringLiteral("раз\r\nдва").toUtf8());
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Tavrik — out.txt[*]"));
+        QVERIFY(!form_->isWindowModified());
+
+        typeAtEnd(QStringLiteral("!"));
+        QVERIFY(form_->isWindowModified());
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saveDialogs_, 1);
+        QCOMPARE(fileBytes(path("out.txt")), QStringLiteral("раз\r\nдва!").toUtf8());
+        QVERIFY(!form_->isWindowModified());
+
+        // Ctrl+Shift+S always asks, and the text then belongs to the new file.
+        saveAnswer_ = SaveTarget{path("copy.docx"), SaveFormat::Docx};
+        key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(saveDialogs_, 2);
+        QVERIFY(fileBytes(path("copy.docx")).startsWith("PK"));
+        QCOMPARE(documents()->filePath(), path("copy.docx"));
+        QCOMPARE(documents()->fileFormat(), SaveFormat::Docx);
+    }
+
+    void failedSaveSaysWhyAndKeepsTheOldFile() {
+        openForm();
+        openThroughDialog("old.txt", "старый");
+        typeAtEnd(QStringLiteral("ā"));
+        saveAnswer_ = SaveTarget{path("old.txt"), SaveFormat::TextWindows1251};
+        key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(boxes_.size(), 1u);
+        QVERIFY2(boxes_[0].contains(QStringLiteral("«ā» (U+0101)")), qPrintable(boxes_[0]));
+        QCOMPARE(fileBytes(path("old.txt")), QByteArray("старый"));
+        QVERIFY(form_->isWindowModified());
+        QCOMPARE(documents()->fileFormat(), SaveFormat::TextUtf8);
+    }
+
+    // "Заново" with a changed file: Отмена keeps all, Нет resets, Да saves first.
+    void resetAsksAboutUnsavedChanges_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QByteArray>("onDisk");
+        QTest::newRow("Отмена") << int(SaveAnswer::Cancel) << false << QByteArray("файл");
+        QTest::newRow("Нет") << int(SaveAnswer::No) << true << QByteArray("файл");
+        QTest::newRow("Да") << int(SaveAnswer::Yes) << true << QByteArray("файл+");
+    }
+    void resetAsksAboutUnsavedChanges() {
+        QFETCH(int, answer);
+        QFETCH(bool, reset);
+        QFETCH(QByteArray, onDisk);
+        openForm();
+        openThroughDialog("a.txt", "файл");
+        typeAtEnd(QStringLiteral("+\n00:00:01 x\n00:00:02 y"));
+        check();
+        answers_ = {static_cast<SaveAnswer>(answer)};
+        clickReset();
+        QCOMPARE(questions_,
+                 std::vector<QString>{QStringLiteral("Сохранить изменения в «a.txt»?")});
+        QCOMPARE(form_->inResultsMode(), !reset);
+        QCOMPARE(text() == kPlaceholder, reset);
+        QCOMPARE(fileBytes(path("a.txt")).left(onDisk.size()), onDisk);
+        QCOMPARE(form_->windowTitle(),
+                 reset ? QStringLiteral("Tavrik") : QStringLiteral("Tavrik — a.txt[*]"));
+    }
+
+    void pastedTextIsResetWithoutAQuestion() {
+        openForm();
+        form_->editor()->setPlainText(kChecked);
+        check();
+        clickReset();
+        QVERIFY(questions_.empty());
+        QCOMPARE(text(), kPlaceholder);
+    }
+
+    void unchangedFileIsNotAskedAbout() {
+        openForm();
+        openThroughDialog("a.txt", "00:00:10 a\n00:00:05 b");
+        check();  // the jump reddens the backward timecode: not a change of the text
+        QVERIFY(!form_->isWindowModified());
+        openThroughDialog("b.txt", "другой");
+        QVERIFY(questions_.empty());
+        QCOMPARE(text(), QStringLiteral("другой"));
+    }
+
+    void openAndCloseAskAboutUnsavedChanges() {
+        openForm();
+        openThroughDialog("a.txt", "файл");
+        typeAtEnd(QStringLiteral("!"));
+        answers_ = {SaveAnswer::Cancel};
+        openThroughDialog("b.txt", "другой");
+        QCOMPARE(questions_.size(), 1u);
+        QCOMPARE(text(), QStringLiteral("файл!"));
+
+        answers_ = {SaveAnswer::Cancel};
+        QVERIFY(!form_->close());
+        QVERIFY(form_->isVisible());
+        QCOMPARE(questions_.size(), 2u);
+
+        answers_ = {SaveAnswer::No};
+        QVERIFY(form_->close());
+        QCOMPARE(fileBytes(path("a.txt")), QByteArray("файл"));
+    }
+
+    void commandsAreInTheContextMenusWithTheirKeys() {
+        openForm();
+        std::unique_ptr<QMenu> menu(form_->editor()->createContextMenu(QPoint(1, 1)));
+        QStringList entries;
+        for (QAction* action : menu->actions()) {
+            if (!action->shortcut().isEmpty() && action->isShortcutVisibleInContextMenu()) {
+                entries << action->text() + QLatin1Char(' ') + action->shortcut().toString();
+            }
+        }
+        for (const QString& expected :
+             {QStringLiteral("Открыть файл… Ctrl+O"), QStringLiteral("Сохранить текст Ctrl+S"),
+              QStringLiteral("Сохранить текст как… Ctrl+Shift+S"),
+              QStringLiteral("Проверить снова F5")}) {
+            QVERIFY2(entries.contains(expected), qPrintable(entries.join(u'|')));
+        }
+        form_->editor()->setPlainText(kChecked);
+        check();
+        QVERIFY(form_->resultsTable()->popupMenu()->actions().contains(
+            documents()->checkAgainAction()));
+        // A new table (every reset builds one) carries it as well.
+        form_->checkAgain();
+        QTRY_VERIFY(form_->inResultsMode());
+        QVERIFY(form_->resultsTable()->popupMenu()->actions().contains(
+            documents()->checkAgainAction()));
+    }
+};
+
+QTEST_MAIN(DocumentCommandsTest)
+#include "DocumentCommandsTest.moc"
