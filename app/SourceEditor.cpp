@@ -58,7 +58,16 @@ QString normalisedBreaks(QString text) {
 
 }  // namespace
 
+bool SourceEditor::canInsertFromMimeData(const QMimeData* source) const {
+    // Asked first: Qt's own paste reads the first format of the data, which a
+    // clipboard with no owner does not have.
+    return source != nullptr && (source->hasText() || (acceptRichText() && source->hasHtml()));
+}
+
 void SourceEditor::insertFromMimeData(const QMimeData* source) {
+    if (!canInsertFromMimeData(source)) {
+        return;
+    }
     if (acceptRichText() && source->hasHtml() && source->hasText()) {
         QTextDocument formatted;
         formatted.setHtml(source->html());

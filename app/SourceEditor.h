@@ -41,7 +41,10 @@ class SourceEditor : public QTextEdit {
     // HTML form of copied text folds runs of spaces and drops spaces before a
     // line break, which are just what the check looks for: when the formatted
     // form reads differently from the plain one, the plain text goes in.
+    // A paste or drop with no data, or with none in a format the editor
+    // takes (plain text, and HTML while rich text is accepted), does nothing.
     void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
 
     // Memo2KeyDown: Ctrl+A, also with Shift or Alt held, selects the whole
     // text and does nothing else.

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -27,6 +28,7 @@
 #include "SourceEditor.h"
 #include "StatusBar.h"
 #include "TimecodeList.h"
+#include "WindowPlacement.h"
 
 namespace tavrik::app {
 
@@ -59,6 +61,16 @@ void keepingModified(QTextEdit& editor, F mark) {
 
 }  // namespace
 
+// What a check's worker is given and what it leaves. The worker writes the
+// result fields; the window's thread reads them after the thread has ended.
+struct TForm1::CheckJob {
+    QString rawText;  // the editor's text when the check started
+    CheckOptions options;
+    bool highlightLong = true;
+    std::shared_ptr<const CheckResult> result;
+    std::string error;  // an error the engine call threw
+};
+
 TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     : QWidget(parent),
       runner_([](std::string_view text, const CheckOptions& options,
@@ -79,6 +91,13 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
 
 TForm1::~TForm1() {
     FormDestroy();
+    if (worker_ != nullptr) {
+        // A check still running at the end: let it finish, drop its result.
+        disconnect(worker_, nullptr, this, nullptr);
+        worker_->wait();
+        delete worker_;
+        worker_ = nullptr;
+    }
 }
 
 void TForm1::setCheckRunner(CheckRunner runner) {
@@ -186,8 +205,13 @@ void TForm1::loadSettings() {
     panel1_->checkBox2()->setChecked(settings.highlightLong);
     panel1_->threshold()->setValue(settings.threshold);
     panel1_->setSeparator(settings.separator);
-    move(settings.x, settings.y);
-    resize(std::max(settings.width, kMinimumWidth), std::max(settings.height, kMinimumHeight));
+    // Cut to the screens there are now: a size beyond the screen cannot even
+    // be given a back buffer, and a window off every screen cannot be reached.
+    const WindowPlace place =
+        fitToScreens(QPoint(settings.x, settings.y), QSize(settings.width, settings.height),
+                     QSize(kMinimumWidth, kMinimumHeight), currentScreens(), 0);
+    move(place.position);
+    resize(place.size);
 }
 
 void TForm1::FormDestroy() {
@@ -218,37 +242,88 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // A check still running is dropped: its result finds no window to fill.
+    closed_ = true;
     FormDestroy();
     event->accept();
 }
 
 void TForm1::Button2Click() {
-    // The message boxes of a check run the event loop: a second press then
-    // finds the first check still under way and is ignored.
-    if (checkRunning_) {
+    // A press while a check runs, or while its message box is open, is ignored.
+    if (checkRunning_ || closed_) {
         return;
     }
-    FlagGuard running(checkRunning_);
-    try {
-        // The options as they stand now hold for the whole check.
-        const CheckOptions options = panel1_->options();
-        const bool highlightLong = panel1_->checkBox2()->isChecked();
-        const std::string text = ui::editorCheckText(*memo2_->document());
+    guarded([this] {
+        auto job = std::make_shared<CheckJob>();
+        // The options as they stand now hold for the whole check, and the
+        // text is copied: the engine works on this snapshot.
+        job->options = panel1_->options();
+        job->highlightLong = panel1_->checkBox2()->isChecked();
+        job->rawText = memo2_->document()->toRawText();
 
+        // The progress of the stages is handed to this thread; the worker is
+        // waited for before the window goes, so `this` outlives every call.
+        const ProgressCallback progress = [this](int percent) {
+            QMetaObject::invokeMethod(
+                this, [this, percent] { setProgress(percent); }, Qt::QueuedConnection);
+        };
+        QThread* worker = QThread::create([job, progress, runner = runner_] {
+            try {
+                const std::string text = ui::editorCheckText(job->rawText);
+                job->rawText.clear();
+                job->result =
+                    std::make_shared<const CheckResult>(runner(text, job->options, progress));
+            } catch (const std::exception& error) {
+                job->error = error.what();
+                if (job->error.empty()) {
+                    job->error = "Error";
+                }
+            }
+        });
+        worker->setObjectName(QStringLiteral("Check"));
+        connect(worker, &QThread::finished, this, &TForm1::checkDone);
+
+        checkRunning_ = true;
+        job_ = std::move(job);
+        worker_ = worker;
+        memo2_->setReadOnly(true);
+        statusBar_->progressBar()->setValue(0);
         statusBar_->progressBar()->show();
-        auto result = std::make_shared<const CheckResult>(
-            runner_(text, options, [this](int percent) { setProgress(percent); }));
+        worker->start();
+    });
+}
 
-        if (result->outcome == Outcome::TooFewTimecodes) {
-            showPlainBox(this, fromUtf8(kNoTimecodesMessage));
-            endStoppedCheck();
-            return;
-        }
-        Button1Click(result, options, highlightLong);
-    } catch (const std::exception& error) {
-        showErrorBox(this, QString::fromUtf8(error.what()));
-        discardCheck();
+void TForm1::checkDone() {
+    QThread* worker = std::exchange(worker_, nullptr);
+    const std::shared_ptr<CheckJob> job = std::exchange(job_, nullptr);
+    if (worker != nullptr) {
+        worker->wait();
+        worker->deleteLater();
     }
+    memo2_->setReadOnly(false);
+    if (closed_ || job == nullptr) {
+        checkRunning_ = false;
+        return;
+    }
+    {
+        // Still running while its message boxes are open.
+        FlagGuard running(checkRunning_);
+        try {
+            if (!job->error.empty()) {
+                showErrorBox(this, QString::fromStdString(job->error));
+                discardCheck();
+            } else if (job->result->outcome == Outcome::TooFewTimecodes) {
+                showPlainBox(this, fromUtf8(kNoTimecodesMessage));
+                endStoppedCheck();
+            } else {
+                Button1Click(job->result, job->options, job->highlightLong);
+            }
+        } catch (const std::exception& error) {
+            showErrorBox(this, QString::fromUtf8(error.what()));
+            discardCheck();
+        }
+    }
+    emit checkFinished();
 }
 
 void TForm1::Button1Click(const std::shared_ptr<const CheckResult>& result,
@@ -331,9 +406,9 @@ void TForm1::discardCheck() {
 }
 
 void TForm1::setProgress(int percent) {
-    QProgressBar* bar = statusBar_->progressBar();
-    bar->setValue(percent);
-    bar->repaint();  // the check holds the event loop: paint now so it is seen
+    if (checkRunning_) {
+        statusBar_->progressBar()->setValue(percent);
+    }
 }
 
 void TForm1::setCounters(std::int64_t backward, std::int64_t longIntervals) {

@@ -13,9 +13,12 @@
 //   DocumentCommands          open, save, check again in place, the title and
 //                             the unsaved-changes question.
 //
-// Data flows one way: Button2Click reads the editor's text and the options,
-// runs the engine (tavrik::runCheck) once, and hands the result to the table
-// and the summary; a stop is told in a message box instead. Navigation runs
+// Data flows one way: Button2Click takes a copy of the editor's text and the
+// options, runs the engine (tavrik::runCheck) once on a worker thread, and the
+// window's thread hands the result to the table and the summary; a stop is
+// told in a message box instead. While the check runs the window repaints,
+// the progress bar shows the stages, Button2 takes no press and the editor is
+// read-only, so the text the check's marks point into cannot change. Navigation runs
 // back from the table to the editor (ResultsTable::navigateRequested ->
 // navigateToText). The handlers keep their designer names; each one catches
 // every error, shows it in the error box and lets the program go on.
@@ -31,6 +34,7 @@
 #include "tavrik/engine.h"
 
 class QSplitter;
+class QThread;
 
 namespace tavrik {
 class CharCounter;
@@ -63,7 +67,8 @@ class TForm1 : public QWidget {
     explicit TForm1(const QString& settingsPath = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The engine call; replaceable so that tests can watch what a check is given.
+    // The engine call; replaceable so that tests can watch what a check is
+    // given. It runs on the check's worker thread and must not touch widgets.
     using CheckRunner = std::function<CheckResult(
         std::string_view text, const CheckOptions& options, const ProgressCallback& progress)>;
     void setCheckRunner(CheckRunner runner);
@@ -94,15 +99,22 @@ class TForm1 : public QWidget {
     StatusBar* statusBar() const { return statusBar_; }
     TimecodeList* timecodeList() const { return memo1_; }  // "Memo1"
 
+  signals:
+    // A check has ended: its results are shown, or its stop has been told.
+    void checkFinished();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    struct CheckJob;
     void buildLayout();
     void wire();
     void chainFocusOrder();
     void FormCreate();
     void loadSettings();
+    // The worker has ended: its result goes to the window.
+    void checkDone();
     // The check body for a result past extraction: a stop or the results.
     void Button1Click(const std::shared_ptr<const CheckResult>& result, const CheckOptions& options,
                       bool highlightLong);
@@ -137,6 +149,9 @@ class TForm1 : public QWidget {
     std::int64_t backwardCount_ = 0;
     std::int64_t longCount_ = 0;
     bool checkRunning_ = false;
+    QThread* worker_ = nullptr;  // the running check's thread
+    std::shared_ptr<CheckJob> job_;
+    bool closed_ = false;
     bool panel2Placed_ = false;
     bool settingsWritten_ = false;
 };

@@ -158,7 +158,10 @@ QString editorSearchText(const QTextDocument& document) {
 }
 
 std::string editorCheckText(const QTextDocument& document) {
-    const QString raw = document.toRawText();
+    return editorCheckText(document.toRawText());
+}
+
+std::string editorCheckText(const QString& raw) {
     QStringEncoder encoder(QStringEncoder::Utf8);
     // Room for the worst case (3 bytes per UTF-16 unit; a break takes 2).
     std::string out(static_cast<std::size_t>(encoder.requiredSpace(raw.size())), '\0');

@@ -20,6 +20,9 @@ QString editorSearchText(const QTextDocument& document);
 
 // The document's text as the engine takes it: UTF-8, CR LF line breaks.
 std::string editorCheckText(const QTextDocument& document);
+// The same from a copy of the document's raw text (QTextDocument::toRawText),
+// so that the conversion can run away from the window's thread.
+std::string editorCheckText(const QString& rawText);
 
 // A text from the engine (CR LF breaks) as it stands in editorSearchText();
 // a CR at its very end, cut from its LF, is the break as well.

@@ -3,6 +3,14 @@
 // reached and painted. The reset and the paste before each check are not timed.
 // Sizes of 100 KB, 1 MB and 10 MB show how the time grows with the text.
 //
+// BM_CheckStall: the same check seen from the event loop, which must keep
+// running while the engine works on its thread. "stall_engine_ms" is the
+// longest gap between two turns of the loop from the click until the result
+// arrives, "stall_ms" the longest over the whole check (handing the result to
+// the table and the summary, the jump, and half a second of what the results
+// mode leaves to the loop, such as laying out the narrowed editor, included),
+// "total_ms" the click to results mode. Second argument: word wrap off (0) or on (1).
+//
 // The second argument is how the text came in. 0: pasted as plain text, which
 // takes the placeholder's explicit black. 1: with no colour of its own, as
 // formatted text from another program may come. Either way the caret ends up
@@ -10,11 +18,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 
 #include "AppFont.h"
+#include "CommandPanel.h"
 #include "MessageBoxes.h"
 #include "ResultsModel.h"
 #include "ResultsTable.h"
@@ -23,6 +40,25 @@
 #include "TextGenerator.h"
 
 namespace {
+
+// Runs the event loop until the form's check has ended.
+void waitForCheck(tavrik::app::TForm1& form) {
+    if (!form.checkRunning()) {
+        return;
+    }
+    QEventLoop loop;
+    QObject::connect(&form, &tavrik::app::TForm1::checkFinished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Lays the whole document out now, so that what is timed afterwards does not
+// pay for the layout a paste leaves to the idle loop.
+void settleLayout(tavrik::app::TForm1& form) {
+    QCoreApplication::processEvents();
+    QTextDocument* document = form.editor()->document();
+    document->documentLayout()->blockBoundingRect(document->lastBlock());
+    QCoreApplication::processEvents();
+}
 
 void BM_CheckThroughWindow(benchmark::State& state) {
     static const bool fontInstalled = (tavrik::app::installApplicationFont(), true);
@@ -54,6 +90,7 @@ void BM_CheckThroughWindow(benchmark::State& state) {
         state.ResumeTiming();
 
         form.Button2Click();
+        waitForCheck(form);
         form.repaint();
 
         state.PauseTiming();
@@ -76,5 +113,91 @@ BENCHMARK(BM_CheckThroughWindow)
     ->Args({10 << 20, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+void BM_CheckStall(benchmark::State& state) {
+    static const bool fontInstalled = (tavrik::app::installApplicationFont(), true);
+    (void)fontInstalled;
+    const std::string transcript =
+        tavrik::bench::makeTranscript(static_cast<std::size_t>(state.range(0)));
+    const QString text =
+        QString::fromStdString(transcript).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+    int boxes = 0;
+    tavrik::app::setMessageBoxHook([&](tavrik::app::BoxKind, const QString&) { ++boxes; });
+    QTemporaryDir dir;
+    tavrik::app::TForm1 form(dir.filePath(QStringLiteral("Settings.ini")));
+    form.commandPanel()->checkBox3()->setChecked(state.range(1) != 0);
+    form.show();
+    QCoreApplication::processEvents();
+
+    double engineStall = 0;
+    double stall = 0;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.Button3Click();
+        form.editor()->setPlainText(text);
+        form.editor()->moveCursor(QTextCursor::End);
+        settleLayout(form);
+        state.ResumeTiming();
+
+        // A turn of the loop is a timeout of the zero timer; the gaps between
+        // them are the stalls.
+        QElapsedTimer clock;
+        std::vector<qint64> turns;
+        qint64 clicked = 0;
+        qint64 finished = -1;
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            turns.push_back(clock.nsecsElapsed());
+            // Half a second more: what the results mode leaves to the loop.
+            if (finished >= 0 && turns.back() > finished + 500'000'000) {
+                loop.quit();
+            }
+        });
+        QObject::connect(&form, &tavrik::app::TForm1::checkFinished, &loop,
+                         [&] { finished = clock.nsecsElapsed(); });
+        clock.start();
+        ticker.start();
+        QTimer::singleShot(0, &form, [&] {
+            clicked = clock.nsecsElapsed();
+            form.Button2Click();
+        });
+        loop.exec();
+        ticker.stop();
+        QObject::disconnect(&form, &tavrik::app::TForm1::checkFinished, &loop, nullptr);
+
+        state.PauseTiming();
+        if (!form.inResultsMode() || boxes != 0) {
+            state.SkipWithError("the check did not reach results mode");
+            break;
+        }
+        for (std::size_t i = 1; i < turns.size(); ++i) {
+            if (turns[i] < clicked) {
+                continue;
+            }
+            const double gap = static_cast<double>(turns[i] - turns[i - 1]) / 1e6;
+            stall = std::max(stall, gap);
+            const bool handOver = turns[i - 1] < finished && turns[i] > finished;
+            if (!handOver) {
+                engineStall = std::max(engineStall, gap);
+            }
+        }
+        total = std::max(total, static_cast<double>(finished - clicked) / 1e6);
+        state.ResumeTiming();
+    }
+    tavrik::app::setMessageBoxHook({});
+    state.counters["stall_engine_ms"] = engineStall;
+    state.counters["stall_ms"] = stall;
+    state.counters["total_ms"] = total;
+}
+BENCHMARK(BM_CheckStall)
+    ->Args({1 << 20, 0})
+    ->Args({10 << 20, 0})
+    ->Args({10 << 20, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace

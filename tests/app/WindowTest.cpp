@@ -5,6 +5,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
+#include <QScreen>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +26,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolButton>
+#include <atomic>
+#include <limits>
 #include <memory>
 
 #include "AppFont.h"
@@ -36,6 +42,7 @@
 #include "StatusBar.h"
 #include "TForm1.h"
 #include "TimecodeList.h"
+#include "WindowPlacement.h"
 
 using tavrik::CheckOptions;
 using tavrik::CheckResult;
@@ -96,7 +103,14 @@ class WindowTest : public QObject {
 
     void setText(const QString& text) { form_->editor()->setPlainText(text); }
 
-    void clickCheck() { QTest::mouseClick(control<QPushButton>("Button2"), Qt::LeftButton); }
+    // Presses Button2 and waits until the check it starts has ended.
+    void clickCheck() {
+        QSignalSpy finished(form_.get(), &TForm1::checkFinished);
+        QTest::mouseClick(control<QPushButton>("Button2"), Qt::LeftButton);
+        if (finished.isEmpty() && form_->checkRunning()) {
+            QVERIFY(finished.wait(60000));
+        }
+    }
 
     void verifyInputMode() {
         QVERIFY(!form_->inResultsMode());
@@ -234,15 +248,7 @@ class WindowTest : public QObject {
 
     void completedCheckReachesResultsMode() {
         openForm();
-        std::vector<std::pair<int, bool>> progressSeen;
         auto* progress = control<QProgressBar>("ProgressBar1");
-        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
-                                  const ProgressCallback& report) {
-            return tavrik::runCheck(text, options, [&](int percent) {
-                report(percent);
-                progressSeen.emplace_back(progress->value(), progress->isVisible());
-            });
-        });
         QSignalSpy values(progress, &QProgressBar::valueChanged);
         setText("00:00:10 Первый.\n00:02:00 Второй.\n00:01:00 Назад.\n00:01:30 Конец.");
         clickCheck();
@@ -270,13 +276,14 @@ class WindowTest : public QObject {
         QCOMPARE(table->model()->rowCount(), 3);
         QCOMPARE(table->model()->index(1, 4).data().toString(), QString("-60"));
 
-        const std::vector<std::pair<int, bool>> expected{
-            {20, true}, {40, true}, {60, true}, {80, true}, {90, true}};
-        QCOMPARE(progressSeen, expected);
+        // The stages as they passed, 100 at the switch, then back to 0.
+        QList<int> seen;
+        for (const QList<QVariant>& value : values) {
+            seen.append(value.at(0).toInt());
+        }
+        QCOMPARE(seen, (QList<int>{20, 40, 60, 80, 90, 100, 0}));
         QVERIFY(!progress->isVisible());
         QCOMPARE(progress->value(), 0);
-        QVERIFY(values.count() >= 2);
-        QCOMPARE(values.at(values.count() - 2).at(0).toInt(), 100);
 
         QCOMPARE(form_->timecodeList()->text(), QString("00:00:10\n00:02:00\n00:01:00\n00:01:30"));
         QCOMPARE(form_->backwardCount(), 1);
@@ -375,22 +382,142 @@ class WindowTest : public QObject {
         control<QCheckBox>("CheckBox1")->setChecked(true);
         form_->commandPanel()->threshold()->setValue(-30);
         std::vector<CheckOptions> seen;
+        QSemaphore started;
+        QSemaphore release;
+        // On every way out: let the engine go, and the window wait for it.
+        const auto unblock = qScopeGuard([&] {
+            release.release(100);
+            form_.reset();
+        });
         form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
                                   const ProgressCallback& report) {
             seen.push_back(options);
-            // A change during the check holds for the next one only.
-            control<QRadioButton>("RadioButton1")->setChecked(true);
+            started.release();
+            release.acquire();
             return tavrik::runCheck(text, options, report);
         });
         setText("x");
-        clickCheck();
+        QSignalSpy finished(form_.get(), &TForm1::checkFinished);
+        QTest::mouseClick(control<QPushButton>("Button2"), Qt::LeftButton);
+        QVERIFY(started.tryAcquire(1, 10000));
+        // A change during the check holds for the next one only.
+        control<QRadioButton>("RadioButton1")->setChecked(true);
+        release.release();
+        QVERIFY(finished.wait());
         QCOMPARE(seen.size(), std::size_t{1});
         QCOMPARE(seen[0].separator, tavrik::Separator::Hyphen);
         QVERIFY(seen[0].frameNumbers);
         QCOMPARE(seen[0].threshold, -30);
+        release.release();
         clickCheck();
         QCOMPARE(seen.size(), std::size_t{2});
         QCOMPARE(seen[1].separator, tavrik::Separator::Colon);
+    }
+
+    // The engine runs on its own thread over a copy of the text: the window
+    // repaints and shows the stages, the editor is read-only, Button2 takes
+    // no press; the results reach the window when the engine is done.
+    void windowStaysResponsiveDuringACheck() {
+        openForm();
+        std::atomic<int> runs{0};
+        QSemaphore release;
+        // On every way out: let the engine go, and the window wait for it.
+        const auto unblock = qScopeGuard([&] {
+            release.release(100);
+            form_.reset();
+        });
+        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
+                                  const ProgressCallback& report) {
+            ++runs;
+            report(20);
+            release.acquire();
+            return tavrik::runCheck(text, options, report);
+        });
+        auto* editor = form_->editor();
+        const QString text("00:00:10 а.\n00:00:05 б.");
+        setText(text);
+        QSignalSpy finished(form_.get(), &TForm1::checkFinished);
+        QTest::mouseClick(control<QPushButton>("Button2"), Qt::LeftButton);
+        QVERIFY(form_->checkRunning());
+        auto* progress = control<QProgressBar>("ProgressBar1");
+        QVERIFY(progress->isVisible());
+        QTRY_COMPARE(progress->value(), 20);  // handed over while the engine runs
+
+        QVERIFY(editor->isReadOnly());
+        editor->setFocus();
+        QTest::keyClicks(editor, "xyz");
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(editor->toPlainText(), text);
+        QTest::mouseClick(control<QPushButton>("Button2"), Qt::LeftButton);
+        form_->Button2Click();
+        QVERIFY(!form_->inResultsMode());
+
+        release.release();
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(runs.load(), 1);
+        QVERIFY(!form_->checkRunning());
+        QVERIFY(!editor->isReadOnly());
+        QVERIFY(form_->inResultsMode());
+        QCOMPARE(form_->backwardCount(), 1);
+        QVERIFY(!progress->isVisible());
+    }
+
+    // Closing the window while the engine still runs: the settings are
+    // written, the result is dropped, nothing is shown, nothing is left.
+    void closingDuringACheckEndsCleanly() {
+        openForm();
+        QSemaphore started;
+        QSemaphore release;
+        // On every way out: let the engine go, and the window wait for it.
+        const auto unblock = qScopeGuard([&] {
+            release.release(100);
+            form_.reset();
+        });
+        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
+                                  const ProgressCallback& report) {
+            started.release();
+            release.acquire();
+            return tavrik::runCheck(text, options, report);
+        });
+        control<QRadioButton>("RadioButton2")->setChecked(true);
+        setText("00.00.10 а\n00.00.05 б");
+        QTest::mouseClick(control<QPushButton>("Button2"), Qt::LeftButton);
+        QVERIFY(started.tryAcquire(1, 10000));
+        form_->close();
+        QVERIFY(QFile::exists(iniPath()));
+        release.release();
+        QTRY_VERIFY(!form_->checkRunning());  // the result came and was dropped
+        QVERIFY(!form_->inResultsMode());
+        QVERIFY(boxes_.empty());
+        form_.reset();
+        openForm();
+        QVERIFY(control<QRadioButton>("RadioButton2")->isChecked());
+    }
+
+    // Destroyed while the engine runs: the window waits for it.
+    void destroyedDuringACheckWaitsForTheEngine() {
+        openForm();
+        QSemaphore started;
+        std::atomic<bool> engineDone{false};
+        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
+                                  const ProgressCallback& report) {
+            started.release();
+            for (int i = 0; i < 50; ++i) {
+                report(20);  // progress handed to a window about to go
+            }
+            auto result = tavrik::runCheck(text, options, report);
+            engineDone = true;
+            return result;
+        });
+        setText("00:00:10 а\n00:00:05 б");
+        QTest::mouseClick(control<QPushButton>("Button2"), Qt::LeftButton);
+        QVERIFY(started.tryAcquire(1, 10000));
+        form_.reset();
+        QVERIFY(engineDone);
+        QVERIFY(QFile::exists(iniPath()));
+        QCoreApplication::processEvents();
+        QVERIFY(boxes_.empty());
     }
 
     void noBreakSpaceAndLineBreaksReachTheEngine() {
@@ -408,13 +535,12 @@ class WindowTest : public QObject {
         QCOMPARE(given, std::string("00:00:01\u00A0а\r\n00:00:02 б."));
     }
 
-    void noSecondCheckWhileOneRuns() {
+    void noSecondCheckWhileTheStopIsTold() {
         openForm();
-        int runs = 0;
+        std::atomic<int> runs{0};
         form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
                                   const ProgressCallback& report) {
             ++runs;
-            form_->Button2Click();  // a press that arrives while this check runs
             return tavrik::runCheck(text, options, report);
         });
         // A second press while the check's own message box is open.
@@ -424,11 +550,11 @@ class WindowTest : public QObject {
         };
         setText("без тайм-кодов");
         clickCheck();
-        QCOMPARE(runs, 1);
+        QCOMPARE(runs.load(), 1);
         QCOMPARE(boxes_.size(), std::size_t{1});
         QVERIFY(!form_->checkRunning());
         clickCheck();  // and the next press is a check again
-        QCOMPARE(runs, 2);
+        QCOMPARE(runs.load(), 2);
     }
 
     void resetReturnsToAFreshInputMode() {
@@ -563,6 +689,40 @@ class WindowTest : public QObject {
                  formatted && expected.startsWith("ж"));
     }
 
+    void pasteOrDropWithNothingUsableDoesNothing_data() {
+        QTest::addColumn<QStringList>("formats");
+        // No clipboard owner: nothing copied since login, or the program
+        // that copied has ended.
+        QTest::newRow("empty clipboard") << QStringList{};
+        QTest::newRow("no format the editor takes")
+            << QStringList{"application/x-unknown", "image/png"};
+    }
+    void pasteOrDropWithNothingUsableDoesNothing() {
+        QFETCH(QStringList, formats);
+        openForm();
+        const auto makeData = [&] {
+            auto* mime = new QMimeData;
+            for (const QString& format : formats) {
+                mime->setData(format, "x");
+            }
+            return mime;
+        };
+        auto* editor = form_->editor();
+        QGuiApplication::clipboard()->setMimeData(makeData());
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->toPlainText(), kPlaceholder);
+        editor->paste();
+        QCOMPARE(editor->toPlainText(), kPlaceholder);
+
+        const std::unique_ptr<QMimeData> dropped(makeData());
+        const QPointF at = editor->viewport()->rect().center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, dropped.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(editor->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, dropped.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(editor->viewport(), &drop);
+        QCOMPARE(editor->toPlainText(), kPlaceholder);
+    }
+
     void letterAWithoutCtrlIsTyped() {
         openForm();
         QTest::keyClicks(form_->editor(), "a");  // replaces the selected placeholder
@@ -571,7 +731,7 @@ class WindowTest : public QObject {
 
     void enterInTheThresholdMovesToTheCheckButton() {
         openForm();
-        int runs = 0;
+        std::atomic<int> runs{0};
         form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
                                   const ProgressCallback& report) {
             ++runs;
@@ -584,10 +744,12 @@ class WindowTest : public QObject {
         QTest::keyClicks(edit, "45");
         QTest::keyClick(edit, Qt::Key_Return);
         QTRY_COMPARE(QApplication::focusWidget(), control<QWidget>("Button2"));
-        QCOMPARE(runs, 0);
+        QCOMPARE(runs.load(), 0);
         QCOMPARE(edit->value(), 45);
+        QSignalSpy finished(form_.get(), &TForm1::checkFinished);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // presses it
-        QCOMPARE(runs, 1);
+        QVERIFY(finished.wait());
+        QCOMPARE(runs.load(), 1);
     }
 
     void wordWrapSwitchesAndKeepsTheText() {
@@ -665,6 +827,83 @@ class WindowTest : public QObject {
         QVERIFY(control<QRadioButton>("RadioButton2")->isChecked());
         QCOMPARE(form_->size(), QSize(800, 600));
         QCOMPARE(form_->pos(), QPoint(20, 30));
+    }
+
+    // A stored place or size the screen cannot hold: the size is cut to the
+    // screen's available area, a place off every screen goes to its corner.
+    void settingsBeyondTheScreenStillOpenOnIt_data() {
+        QTest::addColumn<QPoint>("stored");
+        QTest::addColumn<QSize>("storedSize");
+        QTest::addColumn<bool>("placeKept");
+        const int max = std::numeric_limits<int>::max();
+        const int min = std::numeric_limits<int>::min();
+        QTest::newRow("int32 size") << QPoint(0, 0) << QSize(max, max) << true;
+        QTest::newRow("16777215 x 600") << QPoint(0, 0) << QSize(16777215, 600) << true;
+        QTest::newRow("50000 x 50000") << QPoint(10, 10) << QSize(50000, 50000) << true;
+        QTest::newRow("far right and down") << QPoint(max, max) << QSize(816, 609) << false;
+        QTest::newRow("far left and up") << QPoint(min, min) << QSize(max, max) << false;
+        QTest::newRow("just off the left") << QPoint(-5000, 0) << QSize(816, 609) << false;
+        QTest::newRow("partly on screen") << QPoint(-300, 20) << QSize(816, 609) << true;
+    }
+    void settingsBeyondTheScreenStillOpenOnIt() {
+        QFETCH(QPoint, stored);
+        QFETCH(QSize, storedSize);
+        QFETCH(bool, placeKept);
+        QFile file(iniPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[Position]\r\nX=%1\r\nY=%2\r\nH=%3\r\nW=%4\r\n")
+                       .arg(stored.x())
+                       .arg(stored.y())
+                       .arg(storedSize.height())
+                       .arg(storedSize.width())
+                       .toLatin1());
+        file.close();
+        openForm();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(form_->size(), storedSize.boundedTo(available.size()).expandedTo(QSize(800, 600)));
+        QCOMPARE(form_->pos(), placeKept ? stored : available.topLeft());
+        QVERIFY(!form_->editor()->grab().isNull());  // it paints
+        // And the next start finds what this run leaves.
+        form_->close();
+        form_.reset();
+        openForm();
+        QCOMPARE(form_->size(), storedSize.boundedTo(available.size()).expandedTo(QSize(800, 600)));
+    }
+
+    void placeFitsTheScreens_data() {
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("expectedPosition");
+        QTest::addColumn<QSize>("expectedSize");
+        // Primary 1920 x 1080 with a 40 px bar at the bottom; a second screen
+        // of 1280 x 1024 at its right.
+        QTest::newRow("fits") << QPoint(100, 50) << QSize(816, 609) << QPoint(100, 50)
+                              << QSize(816, 609);
+        QTest::newRow("too large on the primary")
+            << QPoint(0, 0) << QSize(5000, 5000) << QPoint(0, 0) << QSize(1920, 1040);
+        QTest::newRow("too large on the second")
+            << QPoint(2000, 10) << QSize(5000, 5000) << QPoint(2000, 10) << QSize(1280, 1024);
+        QTest::newRow("below the minimum") << QPoint(0, 0) << QSize(100, 100) << QPoint(0, 0)
+                                           << QSize(800, 600);
+        QTest::newRow("off every screen")
+            << QPoint(-3000, 2000) << QSize(816, 609) << QPoint(0, 0) << QSize(816, 609);
+        QTest::newRow("below the second screen")
+            << QPoint(2000, 1100) << QSize(816, 609) << QPoint(0, 0) << QSize(816, 609);
+        QTest::newRow("half on the second")
+            << QPoint(2800, 500) << QSize(816, 609) << QPoint(2800, 500) << QSize(816, 609);
+    }
+    void placeFitsTheScreens() {
+        QFETCH(QPoint, position);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, expectedPosition);
+        QFETCH(QSize, expectedSize);
+        const QList<tavrik::app::ScreenArea> screens{
+            {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)},
+            {QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1024)}};
+        const tavrik::app::WindowPlace place =
+            tavrik::app::fitToScreens(position, size, QSize(800, 600), screens, 0);
+        QCOMPARE(place.position, expectedPosition);
+        QCOMPARE(place.size, expectedSize);
     }
 
     void settingsAreWrittenOnceAtTheEnd() {
