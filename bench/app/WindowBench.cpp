@@ -17,18 +17,18 @@
 // at the end of the text with nothing selected, as after a paste.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
-#include <QTemporaryDir>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QAbstractTextDocumentLayout>
-#include <QTextBlock>
 
 #include "AppFont.h"
 #include "CommandPanel.h"

@@ -6,9 +6,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
-#include <QScreen>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,7 +13,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -883,8 +883,8 @@ class WindowTest : public QObject {
             << QPoint(0, 0) << QSize(5000, 5000) << QPoint(0, 0) << QSize(1920, 1040);
         QTest::newRow("too large on the second")
             << QPoint(2000, 10) << QSize(5000, 5000) << QPoint(2000, 10) << QSize(1280, 1024);
-        QTest::newRow("below the minimum") << QPoint(0, 0) << QSize(100, 100) << QPoint(0, 0)
-                                           << QSize(800, 600);
+        QTest::newRow("below the minimum")
+            << QPoint(0, 0) << QSize(100, 100) << QPoint(0, 0) << QSize(800, 600);
         QTest::newRow("off every screen")
             << QPoint(-3000, 2000) << QSize(816, 609) << QPoint(0, 0) << QSize(816, 609);
         QTest::newRow("below the second screen")
