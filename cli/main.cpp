@@ -42,7 +42,7 @@ int checkFile(const QString& name, const Invocation& invocation, tavrik::reports
         input.close();  // the raw bytes are no longer needed
     }
 
-    const tavrik::CheckResult result = tavrik::runCheck(*text, invocation.options);
+    const tavrik::CheckResult result = tavrik::runCheckOnView(*text, invocation.options);
     const std::string utf8Name = name.toStdString();
     tavrik::reports::writeReport(out, invocation.format,
                                  {utf8Name, result, invocation.options.threshold});

@@ -27,18 +27,18 @@ bool frameNumberAbove24(std::string_view entry) {
     return (tens - '0') * 10 + (units - '0') > 24;
 }
 
-}  // namespace
-
-CheckResult runCheck(std::string_view text, const CheckOptions& options,
-                     const ProgressCallback& progress) {
+CheckResult check(std::string_view text, const CheckOptions& options,
+                  const ProgressCallback& progress) {
     CheckResult result;
+    result.options = options;
     const char separator = detail::separatorChar(options.separator);
 
     report(progress, 20);
-    detail::findTimecodes(text, separator, options.frameNumbers ? 4 : 3, result.timecodes);
+    detail::findTimecodes(text, separator, options.frameNumbers ? 4 : 3, result.timecodes,
+                          &result.timecodePlaces);
     if (result.timecodes.size() <= 1) {
         report(progress, 20);
-        detail::findTimecodes(text, separator, 2, result.timecodes);
+        detail::findTimecodes(text, separator, 2, result.timecodes, &result.timecodePlaces);
     }
     if (result.timecodes.size() < 2) {
         result.outcome = Outcome::TooFewTimecodes;
@@ -48,11 +48,12 @@ CheckResult runCheck(std::string_view text, const CheckOptions& options,
 
     // Every entry is tested, the last one included.
     if (options.frameNumbers) {
-        for (const std::string& entry : result.timecodes) {
-            const std::string_view t = detail::trimmed(entry);
+        for (std::size_t i = 0; i < result.timecodes.size(); ++i) {
+            const std::string_view t = detail::trimmed(result.timecodes[i]);
             if (frameNumberAbove24(t)) {
                 result.outcome = Outcome::FrameNumber;
                 result.stopText = std::string(t);
+                result.stopEntry = i;
                 return result;
             }
         }
@@ -73,6 +74,7 @@ CheckResult runCheck(std::string_view text, const CheckOptions& options,
         if (!seconds) {
             result.outcome = Outcome::InvalidTime;
             result.stopText = std::string(ruleText);
+            result.stopEntry = result.values.size();
             result.values.clear();
             result.values.shrink_to_fit();
             return result;
@@ -106,6 +108,28 @@ CheckResult runCheck(std::string_view text, const CheckOptions& options,
         detail::locateUnpaired(text, MarkKind::Quote, true, result.extraRows);
     }
     result.outcome = Outcome::Completed;
+    return result;
+}
+
+}  // namespace
+
+CheckResult runCheck(std::string_view text, const CheckOptions& options,
+                     const ProgressCallback& progress) {
+    return runCheck(std::make_shared<const std::string>(text), options, progress);
+}
+
+CheckResult runCheck(std::shared_ptr<const std::string> text, const CheckOptions& options,
+                     const ProgressCallback& progress) {
+    const std::string_view view = text ? std::string_view(*text) : std::string_view();
+    CheckResult result = check(view, options, progress);
+    result.setText(view, std::move(text));
+    return result;
+}
+
+CheckResult runCheckOnView(std::string_view text, const CheckOptions& options,
+                           const ProgressCallback& progress) {
+    CheckResult result = check(text, options, progress);
+    result.setText(text, nullptr);
     return result;
 }
 

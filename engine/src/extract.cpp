@@ -66,8 +66,8 @@ void scanTimecodes(std::string_view text, char separator, std::size_t groups, On
 
 }  // namespace
 
-void findTimecodes(std::string_view text, char separator, int groups,
-                   std::vector<std::string>& out) {
+void findTimecodes(std::string_view text, char separator, int groups, std::vector<std::string>& out,
+                   std::vector<std::size_t>* places) {
     // Counting first lets the list be allocated once at its final size:
     // growing a vector of a million strings step by step costs more than a
     // second pass of the search.
@@ -75,9 +75,16 @@ void findTimecodes(std::string_view text, char separator, int groups,
     std::size_t count = 0;
     scanTimecodes(text, separator, shape, [&](std::size_t) { ++count; });
     out.reserve(out.size() + count);
+    if (places != nullptr) {
+        places->reserve(places->size() + count);
+    }
     const std::size_t length = shape * 3 - 1;
-    scanTimecodes(text, separator, shape,
-                  [&](std::size_t start) { out.emplace_back(text.data() + start, length); });
+    scanTimecodes(text, separator, shape, [&](std::size_t start) {
+        out.emplace_back(text.data() + start, length);
+        if (places != nullptr) {
+            places->push_back(start);
+        }
+    });
 }
 
 }  // namespace detail

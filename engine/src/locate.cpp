@@ -207,7 +207,8 @@ void locateUnpaired(std::string_view text, MarkKind kind, bool opening,
         }
         for (std::size_t at = findMark(bytes, 0, listed); at != std::string_view::npos;
              at = findMark(bytes, at + listed.size(), listed)) {
-            rows.push_back(ExtraRow{marks.kind, snippetAt(window, index, at)});
+            const auto place = static_cast<std::size_t>(bytes.data() - text.data()) + at;
+            rows.push_back(ExtraRow{marks.kind, snippetAt(window, index, at), place});
         }
     }
 }

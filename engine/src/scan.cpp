@@ -140,7 +140,7 @@ void lineBreak(std::string_view text, std::size_t lf, ScanCounts& counts,
     for (std::size_t i = 0; i < kSnippetBefore && begin > 0; ++i) {
         begin = utf8::previousStart(text, begin);
     }
-    rows.push_back(ExtraRow{RowKind::NoEndMark, std::string(text.substr(begin, cr - begin))});
+    rows.push_back(ExtraRow{RowKind::NoEndMark, std::string(text.substr(begin, cr - begin)), last});
     ++counts.noEndMark;
 }
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -63,6 +64,46 @@ struct ScanCounts {
 struct ExtraRow {
     RowKind kind = RowKind::NoEndMark;
     std::string snippet;  // column 0; column 1 is the kind's name, columns 2-4 are empty
+    // Byte offset of the row's place in the text: the paragraph's last
+    // character, or the unpaired mark.
+    std::size_t place = 0;
+};
+
+// ---- findings: what a check found, each at its place in the text ----
+//
+// Every row of the results table that reports a fault is a finding, and so is
+// each counted space fault (they have no row) and the entry that stopped a
+// check. Interval rows are findings only when they are backward or long; a
+// row that is both (a negative threshold) is two findings. The long-interval
+// highlight is a matter of the table's colouring only: a long interval is a
+// finding whether it is highlighted or not, as the summary counts it either
+// way.
+enum class FindingKind : std::uint8_t {
+    Backward,          // interval with a negative difference; place: the later timecode
+    Long,              // interval longer than the threshold; place: the later timecode
+    FrameNumber,       // the stop for a frame number above 24; place: that entry
+    TimeError,         // the stop for a rejected time; place: that entry
+    NoEndMark,         // paragraph without an end mark; place: its last character
+    SpaceBeforeBreak,  // place: the space before the line break
+    DoubleSpace,       // place: the first of the two spaces
+    OpenQuote,         // unpaired «; place: the mark
+    CloseQuote,        // unpaired »
+    OpenBracket,       // unpaired (
+    CloseBracket,      // unpaired )
+};
+
+// "backward", "long", "frame-number", "time-error", "no-end-mark",
+// "space-before-break", "double-space", "open-quote", "close-quote",
+// "open-bracket", "close-bracket".
+std::string_view findingKindName(FindingKind kind);
+
+struct Finding {
+    FindingKind kind = FindingKind::Backward;
+    std::uint64_t offset = 0;        // 0-based, in characters from the start of the text
+    std::uint64_t line = 1;          // 1-based; a line ends with its LF
+    std::uint64_t column = 1;        // 1-based, in characters from the start of the line
+    std::uint64_t byteOffset = 0;    // the same place in bytes of the UTF-8 text
+    std::optional<std::size_t> row;  // the results table's row, when the finding has one
 };
 
 inline constexpr int kColumnCount = 5;
@@ -70,9 +111,14 @@ inline constexpr int kColumnCount = 5;
 struct CheckResult {
     Outcome outcome = Outcome::TooFewTimecodes;
 
+    // The options the check ran with.
+    CheckOptions options;
+
     // The timecode list as extracted (main search, then the fallback when the
     // main search found at most one), whatever the outcome.
     std::vector<std::string> timecodes;
+    // Byte offset of each entry's match in the text, parallel to timecodes.
+    std::vector<std::size_t> timecodePlaces;
 
     // Completed checks only: the entry value of every timecode, in seconds.
     // Interval row r pairs timecodes[r] with timecodes[r + 1].
@@ -93,6 +139,8 @@ struct CheckResult {
     // FrameNumber: the trimmed entry whose frame number is above 24.
     // InvalidTime: the very text handed to the time-of-day rule.
     std::string stopText;
+    // FrameNumber and InvalidTime: index of the entry that stopped the check.
+    std::optional<std::size_t> stopEntry;
 
     bool completed() const { return outcome == Outcome::Completed; }
     std::size_t intervalRowCount() const;
@@ -102,6 +150,28 @@ struct CheckResult {
     std::string cell(std::size_t row, int column) const;
     // Column 4 as a number: set for interval rows only.
     std::optional<std::int64_t> difference(std::size_t row) const;
+
+    // Every finding in text order (by place; findings at one place in the
+    // order of FindingKind). A stopped check has at most one finding, its
+    // stop; a check stopped for too few timecodes has none. Lines, columns
+    // and the space faults come from one forward walk over the text per call;
+    // forEachFinding() hands them over one by one without gathering them.
+    void forEachFinding(const std::function<void(const Finding&)>& visit) const;
+    std::vector<Finding> findings() const;
+    // The finding's message in Russian, as the window puts it: for an
+    // interval the two timecodes and the difference, for a row with a
+    // snippet the snippet (line breaks in it shown as "↵").
+    std::string findingMessage(const Finding& finding) const;
+
+    // The text the check ran on (see runCheck()); empty for a hand-built result.
+    std::string_view text() const { return text_; }
+
+    // Internal: set by runCheck().
+    void setText(std::string_view text, std::shared_ptr<const std::string> owner);
+
+  private:
+    std::shared_ptr<const std::string> textOwner_;
+    std::string_view text_;
 };
 
 // Called with 20 (before the main search), 20 again (before the fallback
@@ -109,9 +179,17 @@ struct CheckResult {
 // check), 80 (after the interval stage) and 90 (after the paragraph scan).
 using ProgressCallback = std::function<void(int percent)>;
 
-// Runs a whole check. Never throws for any input text.
+// Runs a whole check. Never throws for any input text. The result reads its
+// findings from the text: this form keeps a copy of it.
 CheckResult runCheck(std::string_view text, const CheckOptions& options,
                      const ProgressCallback& progress = {});
+// The same, sharing the caller's text instead of copying it.
+CheckResult runCheck(std::shared_ptr<const std::string> text, const CheckOptions& options,
+                     const ProgressCallback& progress = {});
+// The same, with a view of the caller's text and no copy: the caller keeps
+// the text alive and unchanged for as long as it reads the result.
+CheckResult runCheckOnView(std::string_view text, const CheckOptions& options,
+                           const ProgressCallback& progress = {});
 
 // ---- building blocks, exposed for the window, the command line and tests ----
 

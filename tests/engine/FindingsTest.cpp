@@ -1,0 +1,206 @@
+// Findings: their places (offset, line, column), order and messages.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ReferenceModel.h"
+#include "tavrik/engine.h"
+
+namespace {
+
+using tavrik::CheckOptions;
+using tavrik::CheckResult;
+using tavrik::Finding;
+using tavrik::FindingKind;
+
+struct Expected {
+    FindingKind kind;
+    std::uint64_t offset;
+    std::uint64_t line;
+    std::uint64_t column;
+    std::uint64_t byteOffset;
+    std::optional<std::size_t> row;
+
+    friend bool operator==(const Expected&, const Expected&) = default;
+};
+
+void PrintTo(const Expected& e, std::ostream* os) {
+    *os << tavrik::findingKindName(e.kind) << " @" << e.offset << " " << e.line << ":" << e.column
+        << " byte " << e.byteOffset << " row " << (e.row ? std::to_string(*e.row) : "-");
+}
+
+struct PlaceCase {
+    const char* name;
+    std::string text;
+    CheckOptions options;
+    std::vector<Expected> findings;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Places : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(Places, OffsetLineAndColumn) {
+    const PlaceCase& c = GetParam();
+    const CheckResult result = tavrik::runCheck(c.text, c.options);
+    std::vector<Expected> actual;
+    for (const Finding& f : result.findings()) {
+        actual.push_back({f.kind, f.offset, f.line, f.column, f.byteOffset, f.row});
+    }
+    EXPECT_EQ(actual, c.findings);
+}
+
+using K = FindingKind;
+constexpr auto kNoRow = std::nullopt;
+const CheckOptions kFrames{tavrik::Separator::Colon, true, 60};
+const CheckOptions kNegative{tavrik::Separator::Colon, false, -5};
+
+const PlaceCase kPlaceCases[] = {
+    {"AtTheStartOfTheText", "(00:00:01 00:00:02.", {}, {{K::OpenBracket, 0, 1, 1, 0, 1}}},
+    {"AfterCrLf",
+     "00:00:10\r\n00:00:05\r\n",
+     {},
+     {{K::NoEndMark, 7, 1, 8, 7, 1},
+      {K::Backward, 10, 2, 1, 10, 0},
+      {K::NoEndMark, 17, 2, 8, 17, 2}}},
+    {"AfterCyrillic",
+     "Привет 00:00:01.\r\nМир 00:00:00.\r\n",
+     {},
+     {{K::Backward, 22, 2, 5, 31, 0}}},
+    {"AfterAstralCharacters", "😀 00:00:01 😀😀 00:02:00.", {}, {{K::Long, 14, 1, 15, 23, 0}}},
+    {"AtTheLastCharacter", "00:00:01 00:00:02.\r\nx «", {}, {{K::OpenQuote, 22, 2, 3, 22, 1}}},
+    {"AtTheLastCharacterWithoutBreak",
+     "00:00:01 00:00:02 (",
+     {},
+     {{K::OpenBracket, 18, 1, 19, 18, 1}}},
+    {"SpacesHaveNoRow",
+     "00:00:01 00:00:02.  \r\nок.",
+     {},
+     {{K::DoubleSpace, 18, 1, 19, 18, kNoRow}, {K::SpaceBeforeBreak, 19, 1, 20, 19, kNoRow}}},
+    {"ClosingMarks",
+     "00:00:01 00:00:02 ) » .",
+     {},
+     {{K::CloseBracket, 18, 1, 19, 18, 1}, {K::CloseQuote, 20, 1, 21, 20, 2}}},
+    {"BackwardAndLongAtOnePlace",
+     "00:00:05 00:00:02.",
+     kNegative,
+     {{K::Backward, 9, 1, 10, 9, 0}, {K::Long, 9, 1, 10, 9, 0}}},
+    {"NoEndMarkAtAnAstralCharacter",
+     "00:00:01 00:00:02 😀\r\n",
+     {},
+     {{K::NoEndMark, 18, 1, 19, 18, 1}}},
+    {"FrameNumberStop",
+     "а\r\nб 10:00:00:25 10:00:05:00",
+     kFrames,
+     {{K::FrameNumber, 5, 2, 3, 7, kNoRow}}},
+    {"TimeErrorStopAtTheRejectedEntry",
+     "Только 12:34:56:78 здесь",
+     {},
+     {{K::TimeError, 13, 1, 14, 19, kNoRow}}},
+    {"TooFewTimecodesHasNoPlace", "Только 12:34 здесь  \r\n", {}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Findings, Places, testing::ValuesIn(kPlaceCases),
+                         [](const testing::TestParamInfo<PlaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(Findings, KindNames) {
+    const std::pair<FindingKind, const char*> names[] = {
+        {K::Backward, "backward"},         {K::Long, "long"},
+        {K::FrameNumber, "frame-number"},  {K::TimeError, "time-error"},
+        {K::NoEndMark, "no-end-mark"},     {K::SpaceBeforeBreak, "space-before-break"},
+        {K::DoubleSpace, "double-space"},  {K::OpenQuote, "open-quote"},
+        {K::CloseQuote, "close-quote"},    {K::OpenBracket, "open-bracket"},
+        {K::CloseBracket, "close-bracket"}};
+    for (const auto& [kind, name] : names) {
+        EXPECT_EQ(tavrik::findingKindName(kind), name);
+    }
+}
+
+TEST(Findings, Messages) {
+    const CheckResult result =
+        tavrik::runCheck("00:00:10 00:00:05 00:02:00 ( \r\nабзац\r\nи «ещё\r\n",
+                         {tavrik::Separator::Colon, false, 60});
+    std::vector<std::string> messages;
+    for (const Finding& f : result.findings()) {
+        messages.push_back(std::string(tavrik::findingKindName(f.kind)) + " " +
+                           result.findingMessage(f));
+    }
+    const std::vector<std::string> expected = {
+        "backward Ошибочный тайм-код: 00:00:10 → 00:00:05, разница -5",
+        "long Интервал более 60 секунд: 00:00:05 → 00:02:00, разница 115",
+        "open-bracket Открывающая скобка без пары: 00 ( ↵абз",
+        "space-before-break Лишний пробел в конце абзаца",
+        "no-end-mark Нет знака: ↵абзац",
+        "open-quote Открывающая кавычка без пары: ↵и «ещё↵",
+        "no-end-mark Нет знака: и «ещё"};
+    EXPECT_EQ(messages, expected);
+
+    const CheckResult stopped = tavrik::runCheck("10:00:00:25 10:00:05:00", kFrames);
+    const std::vector<Finding> stop = stopped.findings();
+    ASSERT_EQ(stop.size(), 1U);
+    EXPECT_EQ(stopped.findingMessage(stop[0]), "Номер кадра не может быть более 24 [10:00:00:25]");
+}
+
+// On random texts every finding's place agrees with a count of the
+// characters and line breaks before its byte, the findings come in text
+// order, and each fault counted by the check is one finding.
+TEST(Findings, PlacesAgreeWithACharacterCount) {
+    const std::vector<std::string> tokens = {"00:00:01", "12:00:00", " ",  "  ", "\r\n", "(",
+                                             ")",        "«",        "»",  "…",  "а",    "😀",
+                                             "\xC2",     "\x80",     "\n", ".",  "x"};
+    std::mt19937 random(2024);
+    for (int iteration = 0; iteration < 2000; ++iteration) {
+        std::string text;
+        const std::size_t count = random() % 60;
+        for (std::size_t k = 0; k < count; ++k) {
+            text += tokens[random() % tokens.size()];
+        }
+        const CheckOptions options{tavrik::Separator::Colon, false,
+                                   static_cast<std::int32_t>(random() % 50000) - 20000};
+        const CheckResult result = tavrik::runCheck(text, options);
+        const std::vector<Finding> findings = result.findings();
+        std::int64_t spaceBeforeBreak = 0;
+        std::int64_t doubleSpace = 0;
+        std::size_t rowFindings = 0;
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            const Finding& f = findings[i];
+            const auto before = reference::characters(text.substr(0, f.byteOffset));
+            std::uint64_t line = 1;
+            std::uint64_t lineStart = 0;
+            for (std::size_t k = 0; k < before.size(); ++k) {
+                if (before[k] == "\n") {
+                    ++line;
+                    lineStart = k + 1;
+                }
+            }
+            ASSERT_EQ(f.offset, before.size()) << testing::PrintToString(text);
+            ASSERT_EQ(f.line, line) << testing::PrintToString(text);
+            ASSERT_EQ(f.column, before.size() - lineStart + 1) << testing::PrintToString(text);
+            if (i > 0) {
+                ASSERT_LE(findings[i - 1].byteOffset, f.byteOffset);
+            }
+            spaceBeforeBreak += f.kind == K::SpaceBeforeBreak;
+            doubleSpace += f.kind == K::DoubleSpace;
+            rowFindings += f.row.has_value();
+        }
+        if (!result.completed()) {
+            continue;
+        }
+        EXPECT_EQ(spaceBeforeBreak, result.scan.spaceBeforeBreak) << testing::PrintToString(text);
+        EXPECT_EQ(doubleSpace, result.scan.doubleSpace) << testing::PrintToString(text);
+        std::size_t expectedRows = result.rowCount() - result.intervalRowCount();
+        for (std::size_t r = 0; r < result.intervalRowCount(); ++r) {
+            expectedRows += *result.difference(r) < 0;
+            expectedRows += *result.difference(r) > options.threshold;
+        }
+        EXPECT_EQ(rowFindings, expectedRows) << testing::PrintToString(text);
+    }
+}
+
+}  // namespace
