@@ -12,9 +12,6 @@ namespace {
 const QString kOptions = QStringLiteral("Options");
 const QString kPosition = QStringLiteral("Position");
 
-constexpr int kMinimumWidth = 800;
-constexpr int kMinimumHeight = 600;
-
 }  // namespace
 
 QString settingsFilePath() {
@@ -47,10 +44,10 @@ WindowSettings readSettings(const QString& path) {
 
     s.x = ini.readInteger(kPosition, QStringLiteral("X"), defaults.x);
     s.y = ini.readInteger(kPosition, QStringLiteral("Y"), defaults.y);
-    s.height =
-        std::max(ini.readInteger(kPosition, QStringLiteral("H"), defaults.height), kMinimumHeight);
-    s.width =
-        std::max(ini.readInteger(kPosition, QStringLiteral("W"), defaults.width), kMinimumWidth);
+    s.height = std::max(ini.readInteger(kPosition, QStringLiteral("H"), defaults.height),
+                        kMinimumWindowHeight);
+    s.width = std::max(ini.readInteger(kPosition, QStringLiteral("W"), defaults.width),
+                       kMinimumWindowWidth);
     return s;
 }
 

@@ -8,6 +8,12 @@
 
 namespace tavrik {
 
+// The window's size at first start, and the least it can be made.
+inline constexpr int kDefaultWindowWidth = 816;
+inline constexpr int kDefaultWindowHeight = 609;
+inline constexpr int kMinimumWindowWidth = 800;
+inline constexpr int kMinimumWindowHeight = 600;
+
 struct WindowSettings {
     // [Options]
     bool frameNumbers = false;               // "Number"
@@ -16,10 +22,10 @@ struct WindowSettings {
     std::int32_t threshold = 60;             // "time"
     Separator separator = Separator::Colon;  // "punkt" / "dvoe" / "defis"
     // [Position]
-    int x = 0;         // "X"
-    int y = 0;         // "Y"
-    int height = 609;  // "H", raised to at least 600
-    int width = 816;   // "W", raised to at least 800
+    int x = 0;                          // "X"
+    int y = 0;                          // "Y"
+    int height = kDefaultWindowHeight;  // "H", raised to at least the minimum
+    int width = kDefaultWindowWidth;    // "W", raised to at least the minimum
 };
 
 // Settings.ini in the folder of the running executable.

@@ -77,9 +77,9 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
                  const ProgressCallback& progress) { return runCheck(text, options, progress); }) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tavrik"));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setMinimumSize(kMinimumWindowWidth, kMinimumWindowHeight);
     move(0, 0);
-    resize(816, 609);
+    resize(kDefaultWindowWidth, kDefaultWindowHeight);
 
     buildLayout();
     wire();
@@ -140,7 +140,7 @@ void TForm1::buildLayout() {
     splitter2_->addWidget(splitter1_);
     splitter2_->setStretchFactor(0, 0);
     splitter2_->setStretchFactor(1, 1);
-    splitter2_->setSizes({CommandPanel::kHeight, 609 - CommandPanel::kHeight});
+    splitter2_->setSizes({CommandPanel::kHeight, kDefaultWindowHeight - CommandPanel::kHeight});
 
     statusBar_ = new StatusBar;
 
@@ -209,7 +209,7 @@ void TForm1::loadSettings() {
     // be given a back buffer, and a window off every screen cannot be reached.
     const WindowPlace place =
         fitToScreens(QPoint(settings.x, settings.y), QSize(settings.width, settings.height),
-                     QSize(kMinimumWidth, kMinimumHeight), currentScreens(), 0);
+                     QSize(kMinimumWindowWidth, kMinimumWindowHeight), currentScreens(), 0);
     move(place.position);
     resize(place.size);
 }
@@ -313,7 +313,7 @@ void TForm1::checkDone() {
                 showErrorBox(this, QString::fromStdString(job->error));
                 discardCheck();
             } else if (job->result->outcome == Outcome::TooFewTimecodes) {
-                showPlainBox(this, fromUtf8(kNoTimecodesMessage));
+                showPlainBox(this, fromUtf8(stopMessage(*job->result)));
                 endStoppedCheck();
             } else {
                 Button1Click(job->result, job->options, job->highlightLong);
@@ -328,26 +328,23 @@ void TForm1::checkDone() {
 
 void TForm1::Button1Click(const std::shared_ptr<const CheckResult>& result,
                           const CheckOptions& options, bool highlightLong) {
-    switch (result->outcome) {
-        case Outcome::FrameNumber:
-            showPlainBox(this, fromUtf8(frameNumberMessage(result->stopText)));
-            // Looked up in the editor's text as it is now, after the box.
-            keepingModified(*memo2_,
-                            [&] { ui::markFirstOccurrence(*memo2_, fromUtf8(result->stopText)); });
-            endStoppedCheck();
-            break;
-        case Outcome::InvalidTime:
-            showErrorBox(this, fromUtf8(timeErrorMessage(result->stopText)));
-            endStoppedCheck();
-            break;
-        case Outcome::TooFewTimecodes:
-            showPlainBox(this, fromUtf8(kNoTimecodesMessage));
-            endStoppedCheck();
-            break;
-        case Outcome::Completed:
-            showResults(result, options, highlightLong);
-            break;
+    if (result->completed()) {
+        showResults(result, options, highlightLong);
+        return;
     }
+    // A time the rule rejects is an error of the check; a frame number is told plainly.
+    const QString message = fromUtf8(stopMessage(*result));
+    if (result->outcome == Outcome::InvalidTime) {
+        showErrorBox(this, message);
+    } else {
+        showPlainBox(this, message);
+    }
+    if (result->outcome == Outcome::FrameNumber) {
+        // Looked up in the editor's text as it is now, after the box.
+        keepingModified(*memo2_,
+                        [&] { ui::markFirstOccurrence(*memo2_, fromUtf8(result->stopText)); });
+    }
+    endStoppedCheck();
 }
 
 void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
@@ -370,7 +367,8 @@ void TForm1::switchToResultsMode() {
         // First time shown: the panel takes its designed width at the right.
         panel2Placed_ = true;
         const int total = splitter1_->width() - splitter1_->handleWidth();
-        splitter1_->setSizes({std::max(total - kPanel2Width, 0), kPanel2Width});
+        const int width = ui::ResultsPanel::kWidth;
+        splitter1_->setSizes({std::max(total - width, 0), width});
     }
     table->show();
     panel1_->button2()->hide();
@@ -479,10 +477,8 @@ void TForm1::ApplicationEvents1Hint(const QString& hint) {
 }
 
 void TForm1::showCounts(const SignCounts& counts) {
-    statusBar_->setPanelText(
-        1, QStringLiteral("Знаков с пробелами: ") + QString::number(counts.withSpaces));
-    statusBar_->setPanelText(
-        2, QStringLiteral("Знаков без пробелов: ") + QString::number(counts.withoutSpaces));
+    statusBar_->setPanelText(1, signsWithSpacesText(counts));
+    statusBar_->setPanelText(2, signsWithoutSpacesText(counts));
 }
 
 void TForm1::guarded(const std::function<void()>& body) {

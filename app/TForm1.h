@@ -58,9 +58,6 @@ class TForm1 : public QWidget {
     Q_OBJECT
   public:
     static inline const QString kPlaceholder = QStringLiteral("Вставьте сюда текст документа.");
-    static constexpr int kMinimumWidth = 800;
-    static constexpr int kMinimumHeight = 600;
-    static constexpr int kPanel2Width = 225;
 
     // `settingsPath` is the settings file to read now and write at the end;
     // empty means Settings.ini beside the executable.

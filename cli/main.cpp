@@ -46,7 +46,7 @@ int checkFile(const QString& name, const Invocation& invocation, tavrik::reports
     const std::string utf8Name = name.toStdString();
     tavrik::reports::writeReport(out, invocation.format,
                                  {utf8Name, result, invocation.options.threshold});
-    return tavrik::reports::isClean(result) ? kClean : kFindings;
+    return tavrik::isClean(result) ? kClean : kFindings;
 }
 
 }  // namespace

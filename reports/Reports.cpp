@@ -104,8 +104,8 @@ struct RowMarks {
 RowMarks marksOf(const CheckResult& result, std::size_t row, std::int32_t threshold) {
     RowMarks marks;
     if (const auto difference = result.difference(row)) {
-        marks.backward = *difference < 0;
-        marks.longInterval = *difference > threshold;
+        marks.backward = isBackward(*difference);
+        marks.longInterval = isLong(*difference, threshold);
     }
     return marks;
 }
@@ -264,13 +264,6 @@ std::string_view outcomeName(Outcome outcome) {
             return "time-error";
     }
     return "unknown";
-}
-
-bool isClean(const CheckResult& result) {
-    const ScanCounts& s = result.scan;
-    return result.completed() && result.backwardCount == 0 && result.longCount == 0 &&
-           s.spaceBeforeBreak == 0 && s.doubleSpace == 0 && s.noEndMark == 0 &&
-           s.openQuote == s.closeQuote && s.openBracket == s.closeBracket;
 }
 
 void writeJsonString(Output& out, std::string_view text) {

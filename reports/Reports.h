@@ -22,11 +22,6 @@ struct FileReport {
 // "ok", "no-timecodes", "frame-number" or "time-error".
 std::string_view outcomeName(Outcome outcome);
 
-// A completed check that found nothing at all: no backward timecode, no long
-// interval, no space before a break, no double space, no paragraph without an
-// end mark, guillemets and brackets balanced.
-bool isClean(const CheckResult& result);
-
 // Writes `text` as a JSON string literal, quotes included.
 void writeJsonString(Output& out, std::string_view text);
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "Colours.h"
+
 namespace tavrik::ui {
 
 namespace {
@@ -90,7 +92,7 @@ bool markText(QTextEdit& editor, const QString& text) {
     }
     const auto from = static_cast<int>(first);
     const auto to = static_cast<int>(first + text.size());
-    colourRange(document, from, to, Qt::red);
+    colourRange(document, from, to, kRed);
 
     QTextCursor cursor(&document);
     cursor.setPosition(from);

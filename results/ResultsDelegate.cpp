@@ -3,14 +3,12 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "Colours.h"
 #include "ResultsModel.h"
 
 namespace tavrik::ui {
 
 namespace {
-
-const QColor kRed(0xFF, 0x00, 0x00);
-const QColor kLime(0x00, 0xFF, 0x00);
 
 // One line of cell text; a line break inside a snippet shows as a space.
 void drawCellText(QPainter* painter, const QRect& rect, const QString& text) {
@@ -20,11 +18,6 @@ void drawCellText(QPainter* painter, const QRect& rect, const QString& text) {
 }  // namespace
 
 ResultsDelegate::ResultsDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
-
-void ResultsDelegate::setHighlight(bool highlightLong, std::int32_t threshold) {
-    highlightLong_ = highlightLong;
-    threshold_ = threshold;
-}
 
 void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
@@ -49,18 +42,11 @@ void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(textColour);
     drawCellText(painter, rect.adjusted(kTextInset, kTextInset, 0, 0), text);
 
-    // Interval rows only carry a difference; other rows are never coloured.
-    const QVariant differenceValue = index.data(ResultsModel::DifferenceRole);
-    if (differenceValue.isValid()) {
-        const qlonglong difference = differenceValue.toLongLong();
-        if (difference < 0) {
-            painter->fillRect(rect, kRed);
-            drawCellText(painter, rect, text);
-        }
-        if (highlightLong_ && threshold_ < difference) {
-            painter->fillRect(rect, kLime);
-            drawCellText(painter, rect, text);
-        }
+    // A marked row takes its colour, the text drawn again at the cell's corner.
+    const auto mark = static_cast<IntervalMark>(index.data(ResultsModel::MarkRole).toInt());
+    if (mark != IntervalMark::None) {
+        painter->fillRect(rect, mark == IntervalMark::Long ? kLime : kRed);
+        drawCellText(painter, rect, text);
     }
     painter->restore();
 

@@ -7,9 +7,12 @@ namespace tavrik::ui {
 
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultsModel::setResult(std::shared_ptr<const CheckResult> result) {
+void ResultsModel::setResult(std::shared_ptr<const CheckResult> result, bool highlightLong,
+                             std::int32_t threshold) {
     beginResetModel();
     result_ = std::move(result);
+    highlightLong_ = highlightLong;
+    threshold_ = threshold;
     endResetModel();
 }
 
@@ -50,6 +53,12 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         }
         case RowKindRole:
             return static_cast<int>(result_->rowKind(row));
+        case MarkRole: {
+            const auto difference = result_->difference(row);
+            return static_cast<int>(difference
+                                        ? intervalMark(*difference, threshold_, highlightLong_)
+                                        : IntervalMark::None);
+        }
         default:
             return {};
     }

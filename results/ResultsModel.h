@@ -15,12 +15,15 @@ class ResultsModel : public QAbstractTableModel {
     enum Role {
         DifferenceRole = Qt::UserRole + 1,  // column 4 as int (qlonglong); invalid for other rows
         RowKindRole,                        // tavrik::RowKind as int
+        MarkRole,                           // tavrik::IntervalMark as int: how the row is coloured
     };
 
     explicit ResultsModel(QObject* parent = nullptr);
 
-    // A model without a result has one row of five empty cells.
-    void setResult(std::shared_ptr<const CheckResult> result);
+    // A model without a result has one row of five empty cells. The options
+    // are those the check ran with; they decide the rows' marks.
+    void setResult(std::shared_ptr<const CheckResult> result, bool highlightLong = false,
+                   std::int32_t threshold = 60);
     const CheckResult* result() const { return result_.get(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -30,6 +33,8 @@ class ResultsModel : public QAbstractTableModel {
 
   private:
     std::shared_ptr<const CheckResult> result_;
+    bool highlightLong_ = false;
+    std::int32_t threshold_ = 60;
 };
 
 }  // namespace tavrik::ui

@@ -4,13 +4,13 @@
 #include <QPalette>
 #include <QResizeEvent>
 
+#include "Colours.h"
 #include "ResultsTable.h"
 
 namespace tavrik::ui {
 
 namespace {
 
-constexpr int kPanelWidth = 225;
 constexpr int kTableHeight = 270;
 constexpr int kBevelWidth = 200;
 constexpr int kBevelHeight = 2;
@@ -20,54 +20,22 @@ struct SummaryRowLayout {
     const char* numberName;
     QPoint captionAt;
     QPoint numberAt;
-    const char* caption;  // at start; "\r\n" is a line break
     const char* hint;
 };
 
 // In the order of tavrik::SummaryRowIndex.
 const SummaryRowLayout kRows[kSummaryRowCount] = {
-    {"LblTime",
-     "LblTime1",
-     {2, 278},
-     {186, 278},
-     "Ошибочных тайм-кодов: ",
-     "Тайм-коды, которые содержат ошибку"},
-    {"LblTimeover",
-     "LblTimeover1",
-     {2, 298},
-     {186, 311},
-     "Ошибочных таймов: ",
-     "Временные интервалы указанной длины"},
+    {"LblTime", "LblTime1", {2, 278}, {186, 278}, "Тайм-коды, которые содержат ошибку"},
+    {"LblTimeover", "LblTimeover1", {2, 298}, {186, 311}, "Временные интервалы указанной длины"},
     {"Lblprobelfin",
      "Lblprobelfin1",
      {2, 330},
      {186, 344},
-     "Лишних пробелов\r\nв конце абзацев: ",
      "Пробелы, которые присутствуют перед \"энтерами\""},
-    {"Lbldoubleprobel",
-     "Lbldoubleprobel1",
-     {2, 364},
-     {186, 362},
-     "Лишних двойных пробелов: ",
-     "Двойные пробелы"},
-    {"Lblkav",
-     "Lblkav1",
-     {2, 382},
-     {186, 396},
-     "Разница в открывающих \r\nи закрывающих кавычках: ",
-     "Непарные кавычки"},
-    {"Lblskob",
-     "Lblskob1",
-     {2, 414},
-     {186, 428},
-     "Разница в открывающих \r\nи закрывающих скобках: ",
-     "Непарные скобки"},
-    {"bezznak",
-     "bezznak1",
-     {2, 446},
-     {186, 460},
-     "Абзацев не заканчивающихся на \r\nлогические (\".\", \"!\", \"?\", \"…\", \")\"):",
-     "Абзацы не заканчивающиеся на положенные знаки"},
+    {"Lbldoubleprobel", "Lbldoubleprobel1", {2, 364}, {186, 362}, "Двойные пробелы"},
+    {"Lblkav", "Lblkav1", {2, 382}, {186, 396}, "Непарные кавычки"},
+    {"Lblskob", "Lblskob1", {2, 414}, {186, 428}, "Непарные скобки"},
+    {"bezznak", "bezznak1", {2, 446}, {186, 460}, "Абзацы не заканчивающиеся на положенные знаки"},
 };
 
 struct BevelLayout {
@@ -81,8 +49,8 @@ const BevelLayout kBevels[] = {
 };
 
 // A caption as a label shows it: each CR LF a line break.
-QString labelText(const std::string& caption) {
-    QString text = QString::fromStdString(caption);
+QString labelText(std::string_view caption) {
+    QString text = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }
@@ -118,13 +86,13 @@ ResultsPanel::ResultsPanel(QWidget* parent) : QFrame(parent) {
     setLineWidth(1);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    resize(kPanelWidth, height());
+    resize(kWidth, height());
 
     for (std::size_t i = 0; i < kSummaryRowCount; ++i) {
         const SummaryRowLayout& row = kRows[i];
         const QString hint = QString::fromUtf8(row.hint);
         captions_[i] =
-            makeLabel(this, row.captionName, row.captionAt, labelText(row.caption), hint);
+            makeLabel(this, row.captionName, row.captionAt, labelText(startCaption(i)), hint);
         numbers_[i] = makeLabel(this, row.numberName, row.numberAt, QString(), QString());
     }
     for (const BevelLayout& bevel : kBevels) {
@@ -160,11 +128,9 @@ void ResultsPanel::resizeEvent(QResizeEvent* event) {
 
 void ResultsPanel::showSummary(const CheckResult& result, std::int32_t threshold) {
     const auto rows = summarize(result, threshold);
-    const QColor green(0x00, 0x80, 0x00);
-    const QColor red(0xFF, 0x00, 0x00);
     for (std::size_t i = 0; i < kSummaryRowCount; ++i) {
         const SummaryRow& row = rows[i];
-        const QColor& colour = row.red ? red : green;
+        const QColor& colour = row.red ? kRed : kGreen;
         setLabel(captions_[i], labelText(row.caption), colour);
         setLabel(numbers_[i], QString::fromStdString(row.number), colour);
     }

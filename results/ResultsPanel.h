@@ -19,6 +19,8 @@ class ResultsTable;
 class ResultsPanel : public QFrame {
     Q_OBJECT
   public:
+    static constexpr int kWidth = 225;  // at start
+
     explicit ResultsPanel(QWidget* parent = nullptr);
 
     // Destroys the current table and builds a new, empty, hidden one named

@@ -70,8 +70,7 @@ ResultsTable::ResultsTable(QWidget* parent) : QTableView(parent) {
 
 void ResultsTable::setResult(std::shared_ptr<const CheckResult> result, bool highlightLong,
                              std::int32_t threshold) {
-    delegate_->setHighlight(highlightLong, threshold);
-    model_->setResult(std::move(result));
+    model_->setResult(std::move(result), highlightLong, threshold);
     selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::ClearAndSelect);
     viewport()->update();
 }

@@ -31,7 +31,7 @@ CheckResult check(std::string_view text, const CheckOptions& options,
                   const ProgressCallback& progress) {
     CheckResult result;
     result.options = options;
-    const char separator = detail::separatorChar(options.separator);
+    const char separator = separatorChar(options.separator);
 
     report(progress, 20);
     detail::findTimecodes(text, separator, options.frameNumbers ? 4 : 3, result.timecodes,
@@ -84,8 +84,8 @@ CheckResult check(std::string_view text, const CheckOptions& options,
     for (std::size_t r = 0; r + 1 < result.values.size(); ++r) {
         const std::int64_t difference =
             std::int64_t{result.values[r + 1]} - std::int64_t{result.values[r]};
-        result.backwardCount += difference < 0 ? 1 : 0;
-        result.longCount += difference > options.threshold ? 1 : 0;
+        result.backwardCount += isBackward(difference) ? 1 : 0;
+        result.longCount += isLong(difference, options.threshold) ? 1 : 0;
     }
     report(progress, 80);
 

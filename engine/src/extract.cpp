@@ -19,22 +19,6 @@ inline bool isDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10U;
 }
 
-}  // namespace
-
-char separatorChar(Separator separator) {
-    switch (separator) {
-        case Separator::Dot:
-            return '.';
-        case Separator::Hyphen:
-            return '-';
-        case Separator::Colon:
-            break;
-    }
-    return ':';
-}
-
-namespace {
-
 // Calls onMatch(start) for every match of the shape, in order.
 template <typename OnMatch>
 void scanTimecodes(std::string_view text, char separator, std::size_t groups, OnMatch onMatch) {
@@ -91,7 +75,7 @@ void findTimecodes(std::string_view text, char separator, int groups, std::vecto
 
 std::vector<std::string> extractTimecodes(std::string_view text, const CheckOptions& options) {
     std::vector<std::string> timecodes;
-    const char separator = detail::separatorChar(options.separator);
+    const char separator = separatorChar(options.separator);
     detail::findTimecodes(text, separator, options.frameNumbers ? 4 : 3, timecodes);
     if (timecodes.size() <= 1) {
         detail::findTimecodes(text, separator, 2, timecodes);

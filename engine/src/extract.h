@@ -16,6 +16,4 @@ namespace tavrik::detail {
 void findTimecodes(std::string_view text, char separator, int groups, std::vector<std::string>& out,
                    std::vector<std::size_t>* places = nullptr);
 
-char separatorChar(Separator separator);
-
 }  // namespace tavrik::detail

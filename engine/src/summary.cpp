@@ -1,5 +1,6 @@
 // Texts shown to the user: stop messages, the seconds word and the rows of
 // the summary panel.
+#include <algorithm>
 #include <cstdlib>
 
 #include "tavrik/engine.h"
@@ -54,9 +55,19 @@ std::string stopMessage(const CheckResult& result) {
 
 namespace {
 
+constexpr std::string_view kStartCaptions[kSummaryRowCount] = {
+    "Ошибочных тайм-кодов: ",
+    "Ошибочных таймов: ",
+    "Лишних пробелов\r\nв конце абзацев: ",
+    "Лишних двойных пробелов: ",
+    "Разница в открывающих \r\nи закрывающих кавычках: ",
+    "Разница в открывающих \r\nи закрывающих скобках: ",
+    "Абзацев не заканчивающихся на \r\nлогические (\".\", \"!\", \"?\", \"…\", \")\"):",
+};
+
 // One balance row: the surplus side names the caption, equal counts keep
 // the caption the panel starts with.
-SummaryRow balanceRow(std::int64_t opening, std::int64_t closing, const char* balancedCaption,
+SummaryRow balanceRow(std::int64_t opening, std::int64_t closing, SummaryRowIndex index,
                       const char* openingCaption, const char* closingCaption) {
     SummaryRow row;
     if (opening < closing) {
@@ -64,24 +75,27 @@ SummaryRow balanceRow(std::int64_t opening, std::int64_t closing, const char* ba
     } else if (opening > closing) {
         row.caption = openingCaption;
     } else {
-        row.caption = balancedCaption;
+        row.caption = startCaption(index);
     }
     row.number = std::to_string(opening > closing ? opening - closing : closing - opening);
     row.red = opening != closing;
     return row;
 }
 
-SummaryRow countRow(const char* caption, std::int64_t count) {
-    return SummaryRow{caption, std::to_string(count), count != 0};
+SummaryRow countRow(SummaryRowIndex index, std::int64_t count) {
+    return SummaryRow{std::string(startCaption(index)), std::to_string(count), count != 0};
 }
 
 }  // namespace
 
+std::string_view startCaption(std::size_t row) {
+    return row < kSummaryRowCount ? kStartCaptions[row] : std::string_view();
+}
+
 std::array<SummaryRow, kSummaryRowCount> summarize(const CheckResult& result,
                                                    std::int32_t threshold) {
     std::array<SummaryRow, kSummaryRowCount> rows;
-    rows[kSummaryBackward] = {"Ошибочных тайм-кодов: ", std::to_string(result.backwardCount),
-                              result.backwardCount > 0};
+    rows[kSummaryBackward] = countRow(kSummaryBackward, result.backwardCount);
     SummaryRow& longRow = rows[kSummaryLong];
     longRow.number = std::to_string(result.longCount);
     longRow.red = result.longCount > 0;
@@ -89,23 +103,27 @@ std::array<SummaryRow, kSummaryRowCount> summarize(const CheckResult& result,
         const std::string n = std::to_string(threshold);
         longRow.caption = "Интервалов более \r\n" + n + " " + secondsWord(n);
     } else {
-        longRow.caption = "Ошибочных таймов: ";
+        longRow.caption = startCaption(kSummaryLong);
     }
-    rows[kSummarySpaceAtEnd] =
-        countRow("Лишних пробелов\r\nв конце абзацев: ", result.scan.spaceBeforeBreak);
-    rows[kSummaryDoubleSpace] = countRow("Лишних двойных пробелов: ", result.scan.doubleSpace);
-    rows[kSummaryQuotes] = balanceRow(result.scan.openQuote, result.scan.closeQuote,
-                                      "Разница в открывающих \r\nи закрывающих кавычках: ",
+    rows[kSummarySpaceAtEnd] = countRow(kSummarySpaceAtEnd, result.scan.spaceBeforeBreak);
+    rows[kSummaryDoubleSpace] = countRow(kSummaryDoubleSpace, result.scan.doubleSpace);
+    rows[kSummaryQuotes] = balanceRow(result.scan.openQuote, result.scan.closeQuote, kSummaryQuotes,
                                       "Открывающих кавычек в \r\nтексте больше на: ",
                                       "Закрывающих кавычек в \r\nтексте больше на: ");
-    rows[kSummaryBrackets] = balanceRow(result.scan.openBracket, result.scan.closeBracket,
-                                        "Разница в открывающих \r\nи закрывающих скобках: ",
-                                        "Открывающих скобок в \r\nтексте больше на: ",
-                                        "Закрывающих скобок в \r\nтексте больше на: ");
-    rows[kSummaryNoEndMark] = countRow(
-        "Абзацев не заканчивающихся на \r\nлогические (\".\", \"!\", \"?\", \"…\", \")\"):",
-        result.scan.noEndMark);
+    rows[kSummaryBrackets] =
+        balanceRow(result.scan.openBracket, result.scan.closeBracket, kSummaryBrackets,
+                   "Открывающих скобок в \r\nтексте больше на: ",
+                   "Закрывающих скобок в \r\nтексте больше на: ");
+    rows[kSummaryNoEndMark] = countRow(kSummaryNoEndMark, result.scan.noEndMark);
     return rows;
+}
+
+bool isClean(const CheckResult& result) {
+    if (!result.completed()) {
+        return false;
+    }
+    const auto rows = summarize(result, 0);
+    return std::none_of(rows.begin(), rows.end(), [](const SummaryRow& row) { return row.red; });
 }
 
 }  // namespace tavrik

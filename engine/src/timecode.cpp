@@ -84,9 +84,7 @@ std::optional<std::int32_t> quickEntrySeconds(std::string_view entry, const Chec
     if (entry.size() != expected) {
         return std::nullopt;
     }
-    const char separator = options.separator == Separator::Dot      ? '.'
-                           : options.separator == Separator::Hyphen ? '-'
-                                                                    : ':';
+    const char separator = separatorChar(options.separator);
     const auto two = [&](std::size_t at) -> int {
         if (!isDigit(entry[at]) || !isDigit(entry[at + 1])) {
             return -1;
@@ -126,8 +124,8 @@ std::string_view ruleText(std::string_view entry, const CheckOptions& options,
                           std::string& storage) {
     storage.assign(entry);
     if (options.separator != Separator::Colon) {
-        const char separator = options.separator == Separator::Dot ? '.' : '-';
-        std::replace(storage.begin(), storage.end(), separator, ':');
+        std::replace(storage.begin(), storage.end(), separatorChar(options.separator),
+                     separatorChar(Separator::Colon));
     }
     const std::string_view text =
         options.frameNumbers ? withoutFrameNumber(storage) : trimmed(storage);

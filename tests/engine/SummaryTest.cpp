@@ -62,6 +62,14 @@ TEST(Summary, NothingFoundShowsTheStartCaptionsInGreen) {
               "0", false);
 }
 
+TEST(Summary, StartCaptionsAreTheCaptionsOfRowsThatFoundNothing) {
+    const auto rows = tavrik::summarize(counts(0, 0, {}), 60);
+    for (std::size_t i = 0; i < tavrik::kSummaryRowCount; ++i) {
+        EXPECT_EQ(tavrik::startCaption(i), rows[i].caption) << i;
+    }
+    EXPECT_EQ(tavrik::startCaption(tavrik::kSummaryRowCount), "");
+}
+
 TEST(Summary, FindingsTurnRowsRed) {
     const auto rows = tavrik::summarize(counts(2, 4, {3, 5, 7, 1, 2, 3, 1}), 60);
     expectRow(rows[tavrik::kSummaryBackward], "Ошибочных тайм-кодов: ", "2", true);
@@ -95,6 +103,50 @@ TEST(Summary, LongIntervalCaptionFollowsTheThreshold) {
           Case{-1, "Интервалов более \r\n-1 секунды"}, Case{0, "Интервалов более \r\n0 секунд"}}) {
         const auto rows = tavrik::summarize(counts(0, 1, {}), c.threshold);
         expectRow(rows[tavrik::kSummaryLong], c.caption, "1", true);
+    }
+}
+
+TEST(Clean, OnlyACompletedCheckWithNoRedRow) {
+    EXPECT_TRUE(tavrik::isClean(counts(0, 0, {0, 0, 0, 2, 2, 1, 1})));
+    // Each finding alone makes the check unclean.
+    EXPECT_FALSE(tavrik::isClean(counts(1, 0, {})));
+    EXPECT_FALSE(tavrik::isClean(counts(0, 1, {})));
+    for (const tavrik::ScanCounts& scan :
+         {tavrik::ScanCounts{1, 0, 0, 0, 0, 0, 0}, tavrik::ScanCounts{0, 1, 0, 0, 0, 0, 0},
+          tavrik::ScanCounts{0, 0, 1, 0, 0, 0, 0}, tavrik::ScanCounts{0, 0, 0, 1, 0, 0, 0},
+          tavrik::ScanCounts{0, 0, 0, 0, 1, 0, 0}, tavrik::ScanCounts{0, 0, 0, 0, 0, 1, 0},
+          tavrik::ScanCounts{0, 0, 0, 0, 0, 0, 1}}) {
+        EXPECT_FALSE(tavrik::isClean(counts(0, 0, scan)));
+    }
+    CheckResult stopped;
+    stopped.outcome = tavrik::Outcome::FrameNumber;
+    EXPECT_FALSE(tavrik::isClean(stopped));
+}
+
+TEST(IntervalRule, BackwardLongAndTheirMark) {
+    using tavrik::IntervalMark;
+    struct Case {
+        std::int64_t difference;
+        std::int32_t threshold;
+        bool highlight;
+        bool backward;
+        bool isLong;
+        IntervalMark mark;
+    };
+    for (const Case& c : {
+             Case{-1, 60, true, true, false, IntervalMark::Backward},
+             Case{0, 60, true, false, false, IntervalMark::None},
+             Case{60, 60, true, false, false, IntervalMark::None},
+             Case{61, 60, true, false, true, IntervalMark::Long},
+             Case{61, 60, false, false, true, IntervalMark::None},
+             // A negative threshold: a backward interval can be long too; long shows.
+             Case{-5, -10, true, true, true, IntervalMark::Long},
+             Case{-5, -10, false, true, true, IntervalMark::Backward},
+         }) {
+        EXPECT_EQ(tavrik::isBackward(c.difference), c.backward) << c.difference;
+        EXPECT_EQ(tavrik::isLong(c.difference, c.threshold), c.isLong) << c.difference;
+        EXPECT_EQ(tavrik::intervalMark(c.difference, c.threshold, c.highlight), c.mark)
+            << c.difference << " " << c.threshold << " " << c.highlight;
     }
 }
 

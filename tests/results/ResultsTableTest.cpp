@@ -149,6 +149,15 @@ class ResultsTableTest : public QObject {
         QVERIFY(!model.index(3, 4).data(tavrik::ui::ResultsModel::DifferenceRole).isValid());
         QCOMPARE(model.index(2, 2).data(tavrik::ui::ResultsModel::RowKindRole).toInt(),
                  static_cast<int>(RowKind::Bracket));
+        const auto mark = [&](int row) {
+            return static_cast<tavrik::IntervalMark>(
+                model.index(row, 0).data(tavrik::ui::ResultsModel::MarkRole).toInt());
+        };
+        QCOMPARE(mark(0), tavrik::IntervalMark::Backward);
+        QCOMPARE(mark(3), tavrik::IntervalMark::None);
+        // The options the check ran with decide the marks: -3 is long above -5.
+        model.setResult(result, true, -5);
+        QCOMPARE(mark(0), tavrik::IntervalMark::Long);
         model.setResult(nullptr);
         QCOMPARE(model.rowCount(), 1);
     }

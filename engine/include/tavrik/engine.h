@@ -25,6 +25,19 @@ namespace tavrik {
 
 enum class Separator : std::uint8_t { Colon, Dot, Hyphen };
 
+// The character a separator option stands for in a timecode.
+constexpr char separatorChar(Separator separator) {
+    switch (separator) {
+        case Separator::Dot:
+            return '.';
+        case Separator::Hyphen:
+            return '-';
+        case Separator::Colon:
+            break;
+    }
+    return ':';
+}
+
 struct CheckOptions {
     Separator separator = Separator::Colon;
     bool frameNumbers = false;    // timecodes carry a trailing two-digit frame number
@@ -174,6 +187,29 @@ struct CheckResult {
     std::string_view text_;
 };
 
+// ---- the rules of an interval and of a clean check ----
+
+// An interval whose timecode goes backwards: a negative difference.
+constexpr bool isBackward(std::int64_t difference) {
+    return difference < 0;
+}
+// An interval longer than the threshold.
+constexpr bool isLong(std::int64_t difference, std::int32_t threshold) {
+    return difference > threshold;
+}
+
+// How an interval row is marked in the results table: a long interval (when
+// long intervals are highlighted) shows as long even when it also goes
+// backwards; other rows and ordinary intervals are not marked.
+enum class IntervalMark : std::uint8_t { None, Backward, Long };
+constexpr IntervalMark intervalMark(std::int64_t difference, std::int32_t threshold,
+                                    bool highlightLong) {
+    if (highlightLong && isLong(difference, threshold)) {
+        return IntervalMark::Long;
+    }
+    return isBackward(difference) ? IntervalMark::Backward : IntervalMark::None;
+}
+
 // Called with 20 (before the main search), 20 again (before the fallback
 // search), 40 (after a successful extraction), 60 (after the frame-number
 // check), 80 (after the interval stage) and 90 (after the paragraph scan).
@@ -250,9 +286,16 @@ enum SummaryRowIndex : std::size_t {
     kSummaryRowCount
 };
 
+// The caption a summary row shows before any check, and whenever its count
+// finds nothing (a balance row: when the counts are equal).
+std::string_view startCaption(std::size_t row);
+
 // The seven rows of the summary panel for a completed check. Every caption
 // is computed afresh from this check alone.
 std::array<SummaryRow, kSummaryRowCount> summarize(const CheckResult& result,
                                                    std::int32_t threshold);
+
+// A completed check that found nothing at all: no summary row is red.
+bool isClean(const CheckResult& result);
 
 }  // namespace tavrik
