@@ -1,9 +1,11 @@
 #include "SourceEditor.h"
 
+#include <QAbstractUndoItem>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -11,14 +13,111 @@
 
 #include "EditorText.h"
 
+#include <algorithm>
+
 namespace tavrik::app {
 
-SourceEditor::SourceEditor(QWidget* parent) : QTextEdit(parent) {
+// Shared by the editor and the undo items of its document swaps; the items
+// do nothing once the editor is going.
+struct SourceEditor::SwapState {
+    SourceEditor* editor = nullptr;
+};
+
+// One half of a whole-text replacement, kept in the undo history of each of
+// the two documents. In the new document it stands first: undoing it shows
+// the old document (and takes the old document's own half off its history).
+// In the old document it stands last: redoing it shows the new document
+// again. Each half keeps the other document alive while it may be needed
+// and frees it once it cannot be reached any more.
+class SourceEditor::DocumentSwap : public QAbstractUndoItem {
+  public:
+    enum class Side { InNew, InOld };
+    DocumentSwap(std::shared_ptr<SwapState> state, Side side, QTextDocument* other,
+                 const QTextCursor& otherCursor = {})
+        : state_(std::move(state)), side_(side), other_(other), otherCursor_(otherCursor) {}
+
+    ~DocumentSwap() override {
+        SourceEditor* editor = state_->editor;
+        if (editor != nullptr && other_ && other_ != editor->document()) {
+            other_->deleteLater();
+        }
+    }
+
+    void undo() override {
+        SourceEditor* editor = state_->editor;
+        if (side_ != Side::InNew || editor == nullptr || !other_) {
+            return;
+        }
+        QTextDocument* old = other_;
+        editor->showDocument(old);
+        old->undo();  // the old document's half, which does nothing there
+        if (!otherCursor_.isNull()) {
+            editor->setTextCursor(otherCursor_);
+        }
+    }
+
+    void redo() override {
+        SourceEditor* editor = state_->editor;
+        if (side_ != Side::InOld || editor == nullptr || !other_) {
+            return;
+        }
+        QTextDocument* replacement = other_;
+        editor->showDocument(replacement);
+        replacement->redo();  // the new document's half, which does nothing there
+        editor->moveCursor(QTextCursor::End);
+    }
+
+  private:
+    std::shared_ptr<SwapState> state_;
+    Side side_;
+    QPointer<QTextDocument> other_;
+    QTextCursor otherCursor_;
+};
+
+SourceEditor::SourceEditor(QWidget* parent)
+    : QTextEdit(parent), swaps_(std::make_shared<SwapState>()) {
+    swaps_->editor = this;
+    // The editor owns its documents, so that one it no longer shows can wait
+    // in the undo history of another.
+    QTextDocument* initial = makeDocument().release();
+    initial->setParent(this);
+    setDocument(initial);
     setObjectName(QStringLiteral("memo2"));
     setStatusTip(QStringLiteral("Сюда вставляется проверяемый текст"));
     setAcceptRichText(true);
     setTabChangesFocus(true);  // Tab moves on through the window's focus order
     setWordWrap(false);
+}
+
+SourceEditor::~SourceEditor() {
+    swaps_->editor = nullptr;
+}
+
+std::unique_ptr<QTextDocument> SourceEditor::makeDocument() const {
+    auto created = std::make_unique<QTextDocument>();
+    if (QTextDocument* current = document(); current != nullptr) {
+        created->setDefaultFont(current->defaultFont());
+        created->setDocumentMargin(current->documentMargin());
+        created->setDefaultTextOption(current->defaultTextOption());
+        created->setDefaultStyleSheet(current->defaultStyleSheet());
+        created->setIndentWidth(current->indentWidth());
+        created->setUseDesignMetrics(current->useDesignMetrics());
+    } else {
+        created->setDefaultFont(font());
+    }
+    return created;
+}
+
+void SourceEditor::showDocument(QTextDocument* shown) {
+    shown->setParent(this);
+    setDocument(shown);
+    emit documentReplaced(shown);
+    emit textChanged();
+}
+
+bool SourceEditor::coversWholeText(const QTextCursor& cursor) const {
+    return cursor.selectionStart() == 0 &&
+           cursor.selectionEnd() >= document()->characterCount() - 1;
 }
 
 void SourceEditor::setWordWrap(bool on) {
@@ -64,8 +163,75 @@ bool SourceEditor::canInsertFromMimeData(const QMimeData* source) const {
     return source != nullptr && (source->hasText() || (acceptRichText() && source->hasHtml()));
 }
 
+bool SourceEditor::replaceWholeText(const QMimeData& source) {
+    if (isReadOnly() || !canInsertFromMimeData(&source)) {
+        return false;
+    }
+    std::unique_ptr<QTextDocument> built = makeDocument();
+    bool formatted = false;
+    if (acceptRichText() && source.hasHtml()) {
+        built->setHtml(source.html());
+        formatted = !source.hasText() || normalisedBreaks(ui::editorSearchText(*built)) ==
+                                             normalisedBreaks(source.text());
+    }
+    if (!formatted) {
+        // The format a paste gives plain text: that of the replaced text.
+        QTextCursor replaced(document());
+        replaced.setPosition(std::min(1, document()->characterCount() - 1));
+        const QTextCharFormat format = replaced.charFormat();
+        built = makeDocument();
+        built->setUndoRedoEnabled(false);
+        QTextCursor cursor(built.get());
+        cursor.insertText(source.text(), format);
+        built->setUndoRedoEnabled(true);
+    }
+    return replaceWholeText(std::move(built));
+}
+
+bool SourceEditor::replaceWholeText(std::unique_ptr<QTextDocument> replacement) {
+    if (isReadOnly() || replacement == nullptr) {
+        return false;
+    }
+    QTextDocument* old = document();
+    const QTextCursor oldCursor = textCursor();
+    QTextDocument* shown = replacement.release();
+    shown->setDefaultFont(old->defaultFont());
+    shown->setDocumentMargin(old->documentMargin());
+    shown->setUndoRedoEnabled(true);
+    shown->setModified(true);
+    showDocument(shown);
+    // Each half only once the new document is shown: a half the old
+    // document refuses (its history switched off) then frees nothing.
+    shown->appendUndoItem(new DocumentSwap(swaps_, DocumentSwap::Side::InNew, old, oldCursor));
+    old->appendUndoItem(new DocumentSwap(swaps_, DocumentSwap::Side::InOld, shown));
+    moveCursor(QTextCursor::End);
+    return true;
+}
+
+QMimeData* SourceEditor::createMimeDataFromSelection() const {
+    // Qt's data fill their formats only when first read, the plain text from
+    // a fragment that has lost the no-break spaces: copy them out, then put
+    // the selection's own text in.
+    const std::unique_ptr<QMimeData> own(QTextEdit::createMimeDataFromSelection());
+    auto* data = new QMimeData;
+    if (own != nullptr) {
+        for (const QString& format : own->formats()) {
+            data->setData(format, own->data(format));
+        }
+    }
+    QString text = textCursor().selectedText();  // no-break spaces as they are
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    data->setText(text);
+    return data;
+}
+
 void SourceEditor::insertFromMimeData(const QMimeData* source) {
     if (!canInsertFromMimeData(source)) {
+        return;
+    }
+    if (coversWholeText(textCursor())) {
+        replaceWholeText(*source);
         return;
     }
     if (acceptRichText() && source->hasHtml() && source->hasText()) {

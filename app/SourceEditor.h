@@ -7,10 +7,12 @@
 
 #include <QList>
 #include <QTextEdit>
+#include <memory>
 #include <utility>
 
 class QAction;
 class QMenu;
+class QTextDocument;
 
 namespace tavrik::app {
 
@@ -18,6 +20,7 @@ class SourceEditor : public QTextEdit {
     Q_OBJECT
   public:
     explicit SourceEditor(QWidget* parent = nullptr);
+    ~SourceEditor() override;
 
     // Word wrap on: lines wrap at the editor's width, vertical scroll bar
     // only. Off: a line runs on to its break, both scroll bars. The text and
@@ -29,15 +32,45 @@ class SourceEditor : public QTextEdit {
     // bold, italic or underlined, and selects it all.
     void replaceWithPlaceholder(const QString& text);
 
+    // Replaces the whole text at once, as a paste over the whole text would,
+    // whatever is selected. This is the path of every paste that replaces
+    // the whole text (the placeholder, or all of it selected), and the way
+    // to put an opened document in.
+    //
+    // From mime data: HTML (while rich text is accepted) keeps its character
+    // formatting as long as that keeps its characters, otherwise the plain
+    // text goes in; plain text takes the character format of the text it
+    // replaces. A prepared document is taken as it is (the editor takes it
+    // over); its default font and margins become the editor's.
+    //
+    // The new text is built in a document of its own, away from the editor's
+    // layout, and then shown in one step: document() is another object
+    // afterwards (documentReplaced tells it, and textChanged is emitted).
+    // The new document's undo history starts with this replacement: Undo
+    // brings back the document it replaced with its own history, caret and
+    // selection, and Redo this one again. The caret ends at the end of the
+    // text, as after a paste. The new document is marked modified.
+    //
+    // Does nothing and returns false while the editor is read-only (a check
+    // runs), or when the data hold nothing the editor takes.
+    bool replaceWholeText(const QMimeData& source);
+    bool replaceWholeText(std::unique_ptr<QTextDocument> document);
+
     // Commands shown under the editor's own entries in its context menu.
     void setMenuCommands(QList<QAction*> commands) { menuCommands_ = std::move(commands); }
     // The context menu as a right click at `position` (viewport) shows it.
     QMenu* createContextMenu(const QPoint& position);
 
+  signals:
+    // The editor shows another document (a whole-text replacement, or its
+    // undo or redo).
+    void documentReplaced(QTextDocument* document);
+
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-    // A paste keeps its formatting as long as that keeps its characters. The
+    // A paste over the whole text goes through replaceWholeText. A paste
+    // keeps its formatting as long as that keeps its characters. The
     // HTML form of copied text folds runs of spaces and drops spaces before a
     // line break, which are just what the check looks for: when the formatted
     // form reads differently from the plain one, the plain text goes in.
@@ -45,13 +78,26 @@ class SourceEditor : public QTextEdit {
     // takes (plain text, and HTML while rich text is accepted), does nothing.
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
+    // Copy and drag: the plain-text flavour keeps no-break spaces, as the
+    // HTML flavour does (Qt's own plain text turns them into spaces).
+    QMimeData* createMimeDataFromSelection() const override;
 
     // Memo2KeyDown: Ctrl+A, also with Shift or Alt held, selects the whole
     // text and does nothing else.
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    struct SwapState;
+    class DocumentSwap;
+    friend class DocumentSwap;
+
+    // A new document with this editor's document settings, owned by the editor.
+    std::unique_ptr<QTextDocument> makeDocument() const;
+    void showDocument(QTextDocument* document);
+    bool coversWholeText(const QTextCursor& cursor) const;
+
     QList<QAction*> menuCommands_;
+    std::shared_ptr<SwapState> swaps_;
 };
 
 }  // namespace tavrik::app

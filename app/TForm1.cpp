@@ -219,9 +219,10 @@ void TForm1::FormDestroy() {
         return;
     }
     settingsWritten_ = true;
-    QWidget* boxParent = isVisible() ? this : nullptr;
+    // The program is ending: the window goes first, then the file is written,
+    // so that a failed write is told over no window that seems still alive.
+    WindowSettings settings;
     try {
-        WindowSettings settings;
         settings.frameNumbers = panel1_->checkBox1()->isChecked();
         settings.wrap = panel1_->checkBox3()->isChecked();
         settings.highlightLong = panel1_->checkBox2()->isChecked();
@@ -231,9 +232,10 @@ void TForm1::FormDestroy() {
         settings.y = pos().y();
         settings.height = height();
         settings.width = width();
+        hide();
         tavrik::writeSettings(settingsPath_, settings);
     } catch (const std::exception& error) {
-        showErrorBox(boxParent, QString::fromUtf8(error.what()));
+        showErrorBox(nullptr, QString::fromUtf8(error.what()));
     }
 }
 

@@ -3,12 +3,14 @@
 
 #include "AppFont.h"
 #include "DocumentCommands.h"
+#include "QtTranslation.h"
 #include "TForm1.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrik"));
     tavrik::app::installApplicationFont();
+    tavrik::app::installQtTranslation();
 
     tavrik::app::TForm1 form1;
     form1.show();

@@ -128,15 +128,34 @@ QString ResultsTable::cellText(int row, int column) const {
     return model_->index(row, column).data(Qt::DisplayRole).toString();
 }
 
+namespace {
+
+// A cell as spreadsheets read tab-separated text: one holding a line break, a
+// tab or a double quote goes in double quotes, its quotes doubled.
+QString tsvCell(const QString& text) {
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) &&
+        !text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('"'))) {
+        return text;
+    }
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+}  // namespace
+
 QString ResultsTable::selectedCellsText() const {
     const CellRange range = selectedRange();
+    if (range.left == range.right && range.top == range.bottom) {
+        return cellText(range.top, range.left);  // one cell: exactly its text
+    }
     QStringList lines;
     lines.reserve(range.bottom - range.top + 1);
     for (int row = range.top; row <= range.bottom; ++row) {
         QStringList cells;
         cells.reserve(range.right - range.left + 1);
         for (int column = range.left; column <= range.right; ++column) {
-            cells.append(cellText(row, column));
+            cells.append(tsvCell(cellText(row, column)));
         }
         lines.append(cells.join(QLatin1Char('\t')));
     }
@@ -166,7 +185,50 @@ void ResultsTable::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const QModelIndex before = currentIndex();
+    const CellRange selectedBefore = selectedRange();
     QTableView::keyPressEvent(event);
+    followCurrentCell(event, before, selectedBefore);
+}
+
+void ResultsTable::followCurrentCell(const QKeyEvent* event, const QModelIndex& before,
+                                     const CellRange& selectedBefore) {
+    // Qt's view extends a keyboard selection through the cells' places on
+    // the screen, where the zero-width columns 2 and 3 have none: the
+    // selection would stay behind while the current cell moves on. The
+    // selection is set from the cells themselves instead: with Shift, the
+    // rectangle from the corner opposite the old current cell to the new
+    // one; without, the new current cell alone.
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            break;
+        default:
+            return;
+    }
+    const QModelIndex now = currentIndex();
+    if (!now.isValid() || now == before) {
+        return;
+    }
+    QItemSelection selection;
+    if (event->modifiers().testFlag(Qt::ShiftModifier) && before.isValid()) {
+        const int anchorColumn =
+            before.column() == selectedBefore.left ? selectedBefore.right : selectedBefore.left;
+        const int anchorRow =
+            before.row() == selectedBefore.top ? selectedBefore.bottom : selectedBefore.top;
+        selection.select(
+            model_->index(std::min(anchorRow, now.row()), std::min(anchorColumn, now.column())),
+            model_->index(std::max(anchorRow, now.row()), std::max(anchorColumn, now.column())));
+    } else {
+        selection.select(now, now);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void ResultsTable::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -39,7 +39,10 @@ class ResultsTable : public QTableView {
 
     // The selection as the navigation and copy see it: left..right columns,
     // top..bottom rows (inclusive); the current cell alone when nothing else.
-    QString selectedCellsText() const;     // rows on lines, cells of a row joined by tabs
+    // Rows on lines, cells of a row joined by tabs; a cell holding a line
+    // break, tab or double quote in double quotes (quotes doubled), as
+    // spreadsheets read it. A single cell is exactly its text.
+    QString selectedCellsText() const;
     QString lastSelectedCellText() const;  // bottom cell of the rightmost selected column
 
     // Handlers under their designer names.
@@ -68,6 +71,9 @@ class ResultsTable : public QTableView {
         int bottom = 0;
     };
     CellRange selectedRange() const;
+    // After a key moved the current cell: the selection goes with it.
+    void followCurrentCell(const QKeyEvent* event, const QModelIndex& before,
+                           const CellRange& selectedBefore);
     QString cellText(int row, int column) const;
 
     ResultsModel* model_ = nullptr;

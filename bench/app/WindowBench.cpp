@@ -20,8 +20,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -36,6 +38,7 @@
 #include "ResultsModel.h"
 #include "ResultsTable.h"
 #include "SourceEditor.h"
+#include "StatusBar.h"
 #include "TForm1.h"
 #include "TextGenerator.h"
 
@@ -199,5 +202,109 @@ BENCHMARK(BM_CheckStall)
     ->Args({10 << 20, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// A paste as the user makes it: the transcript on the clipboard (plain text,
+// or HTML with its plain form), Ctrl+V over the selected placeholder through
+// the editor's own paste, the character counts of the pasted text shown, the
+// window painted. Second argument: 0 plain text, 1 HTML.
+void BM_Paste(benchmark::State& state) {
+    static const bool fontInstalled = (tavrik::app::installApplicationFont(), true);
+    (void)fontInstalled;
+    const std::string transcript =
+        tavrik::bench::makeTranscript(static_cast<std::size_t>(state.range(0)));
+    const QString text = QString::fromStdString(transcript);
+    QString html;
+    if (state.range(1) == 1) {
+        QTextDocument document;
+        document.setPlainText(text);
+        html = document.toHtml();
+    }
+
+    QTemporaryDir dir;
+    tavrik::app::TForm1 form(dir.filePath(QStringLiteral("Settings.ini")));
+    form.show();
+    QCoreApplication::processEvents();
+    const QString expected = QStringLiteral("Знаков с пробелами: ");
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.Button3Click();
+        auto* mime = new QMimeData;
+        mime->setText(text);
+        if (!html.isEmpty()) {
+            mime->setHtml(html);
+        }
+        QGuiApplication::clipboard()->setMimeData(mime);
+        QCoreApplication::processEvents();
+        const QString before = form.statusBar()->panelText(1);
+        state.ResumeTiming();
+
+        form.editor()->paste();
+        // The counts arrive through the counter thread's hand-over.
+        while (form.statusBar()->panelText(1) == before) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        form.repaint();
+
+        state.PauseTiming();
+        if (form.editor()->document()->characterCount() < state.range(0) / 4) {
+            state.SkipWithError("the paste did not arrive");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Paste)
+    ->Args({1 << 20, 0})
+    ->Args({10 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// "Перенос строк" switched on and off again over a 10 MB text: the time until
+// the window has painted the switched text, and the longest stall of the
+// event loop in the half second after.
+void BM_WrapToggle(benchmark::State& state) {
+    static const bool fontInstalled = (tavrik::app::installApplicationFont(), true);
+    (void)fontInstalled;
+    const QString text = QString::fromStdString(
+        tavrik::bench::makeTranscript(static_cast<std::size_t>(state.range(0))));
+    QTemporaryDir dir;
+    tavrik::app::TForm1 form(dir.filePath(QStringLiteral("Settings.ini")));
+    form.show();
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    form.editor()->paste();
+    settleLayout(form);
+    QCheckBox* wrap = form.commandPanel()->checkBox3();
+    double stall = 0;
+    for (auto _ : state) {
+        wrap->toggle();
+        form.repaint();
+        state.PauseTiming();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            stall = std::max(stall, static_cast<double>(now - last) / 1e6);
+            last = now;
+            if (now > 500'000'000) {
+                loop.quit();
+            }
+        });
+        ticker.start();
+        loop.exec();
+        settleLayout(form);
+        state.ResumeTiming();
+    }
+    state.counters["stall_after_ms"] = stall;
+}
+BENCHMARK(BM_WrapToggle)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,6 +36,7 @@
 #include "EditorText.h"
 #include "IntegerEdit.h"
 #include "MessageBoxes.h"
+#include "QtTranslation.h"
 #include "ResultsModel.h"
 #include "ResultsPanel.h"
 #include "ResultsTable.h"
@@ -723,6 +725,95 @@ class WindowTest : public QObject {
         QCOMPARE(editor->toPlainText(), kPlaceholder);
     }
 
+    // A paste over the whole text goes in at once; Undo brings back what it
+    // replaced, Redo the paste again.
+    void pasteOverTheWholeTextIsOneUndoableStep() {
+        openForm();
+        auto* editor = form_->editor();
+        auto* mime = new QMimeData;
+        const QString pasted("00:00:10 а\u00A0б.\r\n00:00:05 в  г.\r\nконец");
+        mime->setText(pasted);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(tavrik::ui::editorSearchText(*editor->document()),
+                 QString("00:00:10 а\u00A0б.\n00:00:05 в  г.\nконец"));
+        // The caret after the paste; the text takes the replaced text's format.
+        QCOMPARE(editor->textCursor().position(), editor->document()->characterCount() - 1);
+        QVERIFY(!editor->textCursor().hasSelection());
+        QTextCursor probe(editor->document());
+        probe.setPosition(3);
+        QCOMPARE(probe.charFormat().fontFamilies().toStringList().value(0),
+                 QString("MS Sans Serif"));
+        QCOMPARE(probe.charFormat().foreground().color(), QColor(Qt::black));
+        QTRY_COMPARE(form_->statusBar()->panelText(1), QString("Знаков с пробелами: 32"));
+        QVERIFY(editor->document()->isModified());
+
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->toPlainText(), kPlaceholder);
+        QCOMPARE(editor->textCursor().selectedText(), kPlaceholder);  // as it was
+        QTRY_COMPARE(form_->statusBar()->panelText(1), QString("Знаков с пробелами: 30"));
+        QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(tavrik::ui::editorSearchText(*editor->document()).size(), 34);
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->toPlainText(), kPlaceholder);
+
+        // Typing after the undo drops the paste from the history for good.
+        QTest::keyClicks(editor, "x");
+        QCOMPARE(editor->toPlainText(), QString("x"));
+        QVERIFY(!editor->document()->isRedoAvailable());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // A paste into part of the text is an ordinary insertion.
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(tavrik::ui::editorSearchText(*editor->document()),
+                 QString("x00:00:10 а\u00A0б.\n00:00:05 в  г.\nконец"));
+
+        // And a pasted text checks and navigates as typed text does.
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        clickCheck();
+        QVERIFY(form_->inResultsMode());
+        const int at = editor->toPlainText().indexOf("00:00:05");
+        QCOMPARE(colourAt(*editor->document(), at), QColor(Qt::red));
+    }
+
+    void replaceWholeTextTakesAPreparedDocument() {
+        openForm();
+        auto* editor = form_->editor();
+        QSignalSpy replaced(editor, &tavrik::app::SourceEditor::documentReplaced);
+        auto prepared = std::make_unique<QTextDocument>();
+        QTextCursor cursor(prepared.get());
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        cursor.insertText("жирный", bold);
+        cursor.insertText(" текст");
+        QPointer<QTextDocument> shown(prepared.get());
+        QVERIFY(editor->replaceWholeText(std::move(prepared)));
+        QCOMPARE(editor->document(), shown.data());
+        QCOMPARE(replaced.size(), 1);
+        QCOMPARE(editor->toPlainText(), QString("жирный текст"));
+        QTextCursor probe(editor->document());
+        probe.setPosition(2);
+        QCOMPARE(probe.charFormat().fontWeight(), int(QFont::Bold));
+        QTRY_COMPARE(form_->statusBar()->panelText(1), QString("Знаков с пробелами: 12"));
+        editor->undo();
+        QCOMPARE(editor->toPlainText(), kPlaceholder);
+
+        // Not while a check runs.
+        editor->setReadOnly(true);
+        QVERIFY(!editor->replaceWholeText(std::make_unique<QTextDocument>()));
+        QMimeData mime;
+        mime.setText("x");
+        QVERIFY(!editor->replaceWholeText(mime));
+        QCOMPARE(editor->toPlainText(), kPlaceholder);
+        editor->setReadOnly(false);
+        // A reset frees the documents the history no longer reaches.
+        form_->Button3Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(shown.isNull());
+    }
+
     void letterAWithoutCtrlIsTyped() {
         openForm();
         QTest::keyClicks(form_->editor(), "a");  // replaces the selected placeholder
@@ -934,12 +1025,56 @@ class WindowTest : public QObject {
         QCOMPARE(form_->size(), QSize(900, 700));
     }
 
+    // Qt's own texts (the standard context menus) in Russian. Last of all:
+    // the translation stays installed for the rest of the process (it sits
+    // near the end of the list).
+    void qtTextsAreRussian() {
+        QVERIFY(tavrik::app::installQtTranslation());
+        openForm();
+        const auto texts = [](const QMenu& menu) {
+            QStringList out;
+            for (const QAction* action : menu.actions()) {
+                if (!action->isSeparator()) {
+                    out.append(action->text().remove(QLatin1Char('&')).section(u'\t', 0, 0));
+                }
+            }
+            return out;
+        };
+        const std::unique_ptr<QMenu> editorMenu(form_->editor()->createContextMenu(QPoint(5, 5)));
+        const std::unique_ptr<QMenu> entryMenu(
+            form_->commandPanel()->threshold()->createStandardContextMenu());
+        for (const QStringList& entries : {texts(*editorMenu), texts(*entryMenu)}) {
+            for (const char* russian : {"Вырезать", "Копировать", "Вставить", "Удалить"}) {
+                QVERIFY2(entries.contains(QString::fromUtf8(russian)),
+                         qPrintable(entries.join('|')));
+            }
+            for (const char* english : {"Undo", "Cut", "Copy", "Paste", "Select All"}) {
+                QVERIFY2(!entries.contains(QString::fromUtf8(english)),
+                         qPrintable(entries.join('|')));
+            }
+        }
+    }
+
+    // Copying out of the editor keeps no-break spaces in the plain text too.
+    void copyKeepsNoBreakSpaces() {
+        openForm();
+        auto* editor = form_->editor();
+        setText(QStringLiteral("а\u00A0б\nв"));
+        editor->selectAll();
+        editor->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("а\u00A0б\nв"));
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasHtml());
+    }
+
     void failedSettingsWriteIsShownAndTheProgramEnds() {
         const QString path = dir_->filePath("missing/folder/Settings.ini");
         form_ = std::make_unique<TForm1>(path);
         form_->show();
+        bool visibleDuringBox = true;
+        onBox_ = [&](const Box&) { visibleDuringBox = form_->isVisible(); };
         form_->close();
         QCOMPARE(boxes_.size(), std::size_t{1});
+        QVERIFY(!visibleDuringBox);  // hidden first, then written
         QCOMPARE(int(boxes_[0].kind), int(BoxKind::Error));
         QCOMPARE(boxes_[0].text, QString("Unable to write to %1.").arg(path));
     }

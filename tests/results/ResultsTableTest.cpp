@@ -269,6 +269,26 @@ class ResultsTableTest : public QObject {
         }
         QCOMPARE(table.selectedCellsText(), QStringLiteral("00:00:07\t10\t7\t-3"));
         QCOMPARE(table.currentIndex(), table.model()->index(0, 4));
+        click(0, 1);
+        QTest::keyClick(&table, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(&table, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(table.selectedCellsText(), QStringLiteral("00:00:07\t10\t7"));
+        QTest::keyClick(&table, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(table.selectedCellsText(), QStringLiteral("00:00:07\t10"));
+
+        // Without Shift the selection is the current cell, hidden or not.
+        click(0, 1);
+        const char* expected[] = {"10", "7", "-3"};
+        for (const char* text : expected) {
+            QTest::keyClick(&table, Qt::Key_Right);
+            QCOMPARE(table.selectedCellsText(), QString::fromUtf8(text));
+            QVERIFY(table.selectionModel()->isSelected(table.currentIndex()));
+        }
+        QTest::keyClick(&table, Qt::Key_Left);
+        QCOMPARE(table.currentIndex(), table.model()->index(0, 3));
+        QCOMPARE(table.selectedCellsText(), QStringLiteral("7"));
+        QTest::keyClick(&table, Qt::Key_Down);
+        QCOMPARE(table.selectedCellsText(), QStringLiteral("20"));
 
         // Shift+click across them takes them too, and the red row still shows.
         click(1, 0);
@@ -287,8 +307,14 @@ class ResultsTableTest : public QObject {
         QTest::newRow("one cell") << QRect(QPoint(1, 1), QPoint(1, 1)) << "00:00:20";
         QTest::newRow("an empty cell") << QRect(QPoint(4, 3), QPoint(4, 3)) << "";
         QTest::newRow("a snippet") << QRect(QPoint(0, 2), QPoint(0, 2)) << "ab.\r\nc";
-        QTest::newRow("a range") << QRect(QPoint(0, 0), QPoint(1, 2))
-                                 << "00:00:10\t00:00:07\n00:00:07\t00:00:20\nab.\r\nc\tНет знака";
+        // A cell with a line break, tab or quote is quoted as spreadsheets
+        // read tab-separated text; a single cell is exactly its text.
+        QTest::newRow("a range")
+            << QRect(QPoint(0, 0), QPoint(1, 2))
+            << "00:00:10\t00:00:07\n00:00:07\t00:00:20\n\"ab.\r\nc\"\tНет знака";
+        QTest::newRow("quotes and a tab")
+            << QRect(QPoint(0, 4), QPoint(1, 4)) << "\"say \"\"hi\"\"\tnow\"\tКавычка";
+        QTest::newRow("one such cell") << QRect(QPoint(0, 4), QPoint(0, 4)) << "say \"hi\"\tnow";
         QTest::newRow("a row") << QRect(QPoint(0, 3), QPoint(4, 3)) << "(x\tСкобка\t\t\t";
     }
 
@@ -297,7 +323,9 @@ class ResultsTableTest : public QObject {
         QFETCH(QString, expected);
         ResultsTable& table =
             shownTable(makeResult({{"00:00:10", 10}, {"00:00:07", 7}, {"00:00:20", 20}},
-                                  {{RowKind::NoEndMark, "ab.\r\nc"}, {RowKind::Bracket, "(x"}}),
+                                  {{RowKind::NoEndMark, "ab.\r\nc"},
+                                   {RowKind::Bracket, "(x"},
+                                   {RowKind::Quote, "say \"hi\"\tnow"}}),
                        true, 60);
         QClipboard* clipboard = QGuiApplication::clipboard();
         selectCells(cells.top(), cells.left(), cells.bottom(), cells.right());
