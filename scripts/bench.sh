@@ -13,7 +13,7 @@ cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
 for bench in engine/bench_engine results/tavrik_results_bench app/tavrik_app_bench \
-             counter/tavrik_counter_bench cli/tavrik_cli_bench; do
+             counter/tavrik_counter_bench cli/tavrik_cli_bench documents/tavrik_documents_bench; do
   echo "== $bench"
   "$build/bench/$bench"
 done
