@@ -7,7 +7,6 @@
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QUrl>
 #include <exception>
 #include <utility>
@@ -62,13 +61,8 @@ DocumentCommands::DocumentCommands(TForm1& form, SourceEditor& editor)
     connect(saveAs_, &QAction::triggered, this, &DocumentCommands::saveAs);
     connect(checkAgain_, &QAction::triggered, &form_, &TForm1::checkAgain);
 
-    // The editor may take a new document (a fast whole-text replace does):
-    // the tracking follows it on the next change.
-    connect(&editor_, &QTextEdit::textChanged, this, [this] {
-        if (editor_.document() != tracked_) {
-            track(editor_.document());
-        }
-    });
+    // A whole-text replacement (and its undo) shows another document.
+    connect(&editor_, &SourceEditor::documentReplaced, this, &DocumentCommands::track);
     track(editor_.document());
     acceptDropsOn(&form_);
     acceptDropsOn(editor_.viewport());
@@ -158,22 +152,26 @@ bool DocumentCommands::openFile(const QString& path) {
     if (form_.inResultsMode()) {
         form_.resetToInputMode();
     }
-    replaceText(opened);
+    if (!replaceText(opened)) {
+        return false;
+    }
     const SaveFormat format = documents::formatForFileName(path);
     setFile(path, opened.windows1251 && format == SaveFormat::TextUtf8 ? SaveFormat::TextWindows1251
                                                                        : format);
     return true;
 }
 
-void DocumentCommands::replaceText(const OpenedText& opened) {
-    const std::unique_ptr<QTextDocument> document = buildDocument(opened);
+bool DocumentCommands::replaceText(const OpenedText& opened) {
     editor_.setFocus();
-    // As a paste over the whole text: one undoable step, the caret after it.
-    QTextCursor cursor(editor_.document());
-    cursor.select(QTextCursor::Document);
-    cursor.insertFragment(QTextDocumentFragment(document.get()));
-    editor_.setTextCursor(cursor);
+    // As a paste over the whole text: one undoable step, the caret at the
+    // end. The formats of a document's runs go onto the format of the text
+    // it replaces, as a paste's own formatting would.
+    const QTextCharFormat base = QTextCursor(editor_.document()).charFormat();
+    if (!editor_.replaceWholeText(buildDocument(opened, base))) {
+        return false;
+    }
     editor_.ensureCursorVisible();
+    return true;
 }
 
 bool DocumentCommands::save() {

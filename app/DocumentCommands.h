@@ -78,7 +78,7 @@ class DocumentCommands : public QObject {
     void updateTitle();
     void setFile(const QString& path, documents::SaveFormat format);
     bool saveTo(const QString& path, documents::SaveFormat format);
-    void replaceText(const OpenedText& opened);
+    bool replaceText(const OpenedText& opened);
 
     TForm1& form_;
     SourceEditor& editor_;

@@ -53,11 +53,17 @@ QString documentText(const QString& text, std::vector<qsizetype>* dropped) {
 
 }  // namespace
 
-std::unique_ptr<QTextDocument> buildDocument(const OpenedText& opened) {
+std::unique_ptr<QTextDocument> buildDocument(const OpenedText& opened,
+                                             const QTextCharFormat& base) {
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
     std::vector<qsizetype> dropped;  // positions of the CRs of CR LF, ascending
-    document->setPlainText(documentText(opened.text, opened.runs.empty() ? nullptr : &dropped));
+    {
+        QTextCursor cursor(document.get());
+        cursor.setBlockCharFormat(base);
+        cursor.insertText(documentText(opened.text, opened.runs.empty() ? nullptr : &dropped),
+                          base);
+    }
     if (!opened.runs.empty()) {
         const auto toDocument = [&](qsizetype at) {
             const auto before = std::lower_bound(dropped.begin(), dropped.end(), at);

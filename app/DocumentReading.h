@@ -40,7 +40,9 @@ using DocumentReader = std::function<OpenedText(const QString& path)>;
 // The program's reader: texts and documents by their content.
 OpenedText readDocumentFile(const QString& path);
 
-// A document of the text, its breaks as paragraphs, with the runs' formats.
-std::unique_ptr<QTextDocument> buildDocument(const OpenedText& opened);
+// A document of the text, its breaks as paragraphs, in the format `base`
+// with the runs' formats merged onto it.
+std::unique_ptr<QTextDocument> buildDocument(const OpenedText& opened,
+                                             const QTextCharFormat& base = {});
 
 }  // namespace tavrik::app
