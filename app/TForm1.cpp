@@ -358,6 +358,10 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
     table->setResult(result, highlightLong, options.threshold);
     panel2_->showSummary(*result, options.threshold);
     switchToResultsMode();
+    // The jump once the editor has its results-mode width: with word wrap on
+    // its lines are laid out anew for it, and a place computed before would
+    // be lines off.
+    settleLayout();
     table->jumpToFirstBackward();
     hints_->refresh();
 }
@@ -381,6 +385,16 @@ void TForm1::switchToResultsMode() {
     setProgress(100);
     statusBar_->progressBar()->hide();
     statusBar_->progressBar()->setValue(0);
+}
+
+void TForm1::settleLayout() {
+    // Panel2 shown: the splitters and the window's layout place their
+    // children at once rather than at the next turn of the event loop.
+    if (QLayout* own = layout(); own != nullptr) {
+        own->activate();
+    }
+    splitter2_->refresh();
+    splitter1_->refresh();
 }
 
 void TForm1::endStoppedCheck() {

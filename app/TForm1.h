@@ -121,6 +121,7 @@ class TForm1 : public QWidget {
     // The reset's part that is about the results: table, mode, list, counters.
     void resetResults();
     void switchToResultsMode();
+    void settleLayout();
     void endStoppedCheck();
     void setProgress(int percent);
     void setCounters(std::int64_t backward, std::int64_t longIntervals);

@@ -1,6 +1,7 @@
 // The main window: start-up, the check through Button2, the stops, results
 // mode, the reset, hints, keys and the settings at start and end. Boxes go to
 // a hook; a replaceable engine call lets a test watch what a check is given.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -300,6 +301,40 @@ class WindowTest : public QObject {
         const int at = plain.indexOf("00:01:00");
         QCOMPARE(colourAt(*form_->editor()->document(), at), QColor(Qt::red));
         QCOMPARE(colourAt(*form_->editor()->document(), 0), QColor(Qt::black));
+    }
+
+    // With word wrap on, results mode narrows the editor and wraps its lines
+    // anew: the jump must scroll to where the line is after that.
+    void jumpWithWordWrapShowsTheLine() {
+        openForm();
+        control<QCheckBox>("CheckBox3")->setChecked(true);
+        QStringList lines{"00:00:01 Начало."};
+        for (int i = 0; i < 30; ++i) {
+            lines.append(QString("длинный абзац %1 ").arg(i).repeated(40) + ".");
+        }
+        for (int i = 0; i < 5; ++i) {
+            lines.append(QString("00:00:%1 строка.").arg(10 + i));
+        }
+        lines.append("00:00:03 Назад.");
+        lines.append("хвост.");
+        setText(lines.join('\n'));
+        clickCheck();
+        QVERIFY(form_->inResultsMode());
+        auto* editor = form_->editor();
+        const QTextCursor caret = editor->textCursor();
+        QCOMPARE(caret.block().text(), QString("00:00:03 Назад."));
+        QVERIFY(!caret.hasSelection());
+        const QRect shown = editor->viewport()->rect();
+        QVERIFY2(shown.contains(editor->cursorRect()), qPrintable(QString("caret at %1, view 0..%2")
+                                                                      .arg(editor->cursorRect().y())
+                                                                      .arg(shown.height())));
+        // And it stays in view once the editor has laid out all its text.
+        QCoreApplication::sendPostedEvents();
+        QTextDocument* document = editor->document();
+        document->documentLayout()->blockBoundingRect(document->lastBlock());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY2(editor->viewport()->rect().contains(editor->cursorRect()),
+                 qPrintable(QString("caret at %1 after the layout").arg(editor->cursorRect().y())));
     }
 
     void stopsLeaveInputMode_data() {
