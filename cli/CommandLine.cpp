@@ -1,7 +1,10 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include <QCommandLineParser>
 
@@ -36,6 +39,18 @@ const QString kHelpFooter = QStringLiteral(
     "           Control characters in cells are shown as \\r, \\n, \\t, \\xNN.\n"
     "  json     one JSON object per file, one per line.\n"
     "  summary  one line per file: name, outcome, counters and scan counts.\n"
+    "  lines    one line per finding, in text order, as compilers write them:\n"
+    "           FILE:LINE:COLUMN: KIND: MESSAGE (a stop without a place:\n"
+    "           FILE: KIND: MESSAGE). KIND is backward, long, frame-number,\n"
+    "           time-error, no-end-mark, space-before-break, double-space,\n"
+    "           open-quote, close-quote, open-bracket or close-bracket.\n"
+    "  csv      one row per finding (UTF-8 with a BOM, RFC 4180): file, line,\n"
+    "           column, kind and the five cells of the finding's table row.\n"
+    "  html     one page for the whole run, to read or print: per file the\n"
+    "           options, the summary and the findings with their lines.\n"
+    "  xlsx     a workbook with a summary sheet and a findings sheet; needs\n"
+    "           --output FILE.\n"
+    "Lines and columns count from 1, columns in characters.\n"
     "\n"
     "Exit status: 0 when every file checked clean, 1 when a file has a finding\n"
     "or its check stopped, 2 on a usage error or a file that cannot be read.\n");
@@ -58,9 +73,15 @@ Invocation parseCommandLine(const QStringList& arguments) {
         QStringLiteral("threshold"),
         QStringLiteral("Long-interval threshold in seconds, any 32-bit integer (default 60)."),
         QStringLiteral("N"), QStringLiteral("60"));
-    const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("Output: text, json or summary (default text)."),
-                                    QStringLiteral("fmt"), QStringLiteral("text"));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("Output: text, json, summary, lines, csv, html or xlsx (default text)."),
+        QStringLiteral("fmt"), QStringLiteral("text"));
+    const QCommandLineOption output(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Write the report to FILE, whole or not at all (default: standard "
+                       "output; xlsx needs a file)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption encoding(
         QStringLiteral("encoding"),
         QStringLiteral("Input encoding: auto, utf-8 or windows-1251 (default auto: UTF-8 when "
@@ -70,7 +91,7 @@ Invocation parseCommandLine(const QStringList& arguments) {
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
-    parser.addOptions({separator, frames, threshold, format, encoding, help, version});
+    parser.addOptions({separator, frames, threshold, format, output, encoding, help, version});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Files to check; - is standard input."),
                                  QStringLiteral("FILE..."));
@@ -115,16 +136,30 @@ Invocation parseCommandLine(const QStringList& arguments) {
                      QStringLiteral("a whole number from -2147483648 to 2147483647")));
     }
 
+    static const std::pair<const char*, Format> kFormats[] = {
+        {"text", Format::Text},   {"json", Format::Json}, {"summary", Format::Summary},
+        {"lines", Format::Lines}, {"csv", Format::Csv},   {"html", Format::Html},
+        {"xlsx", Format::Xlsx}};
     const QString fmt = parser.value(format);
-    if (fmt == QLatin1String("text")) {
-        result.format = Format::Text;
-    } else if (fmt == QLatin1String("json")) {
-        result.format = Format::Json;
-    } else if (fmt == QLatin1String("summary")) {
-        result.format = Format::Summary;
-    } else {
+    const auto known =
+        std::find_if(std::begin(kFormats), std::end(kFormats),
+                     [&fmt](const auto& entry) { return fmt == QLatin1String(entry.first); });
+    if (known == std::end(kFormats)) {
         return usageError(
-            badValue(QStringLiteral("format"), fmt, QStringLiteral("text, json or summary")));
+            badValue(QStringLiteral("format"), fmt,
+                     QStringLiteral("text, json, summary, lines, csv, html or xlsx")));
+    }
+    result.format = known->second;
+
+    result.output = parser.value(output);
+    if (parser.isSet(output) && result.output.isEmpty()) {
+        return usageError(QStringLiteral("empty file name for --output"));
+    }
+    if (reports::isBinary(result.format) &&
+        (result.output.isEmpty() || result.output == QLatin1String("-"))) {
+        return usageError(
+            QStringLiteral("--format %1 writes a file, never a terminal: give --output FILE")
+                .arg(fmt));
     }
 
     const QString enc = parser.value(encoding).toLower();

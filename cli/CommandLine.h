@@ -20,6 +20,7 @@ struct Invocation {
     Format format = Format::Text;
     Encoding encoding = Encoding::Auto;
     QStringList files;
+    QString output;    // --output: the report goes to this file ("-" or empty: standard output)
     QString helpText;  // Help
     QString error;     // UsageError: what was wrong, one line
 };

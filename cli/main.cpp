@@ -7,7 +7,12 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <memory>
+#include <optional>
 
+#include "AtomicFile.h"
 #include "CommandLine.h"
 #include "InputText.h"
 #include "Output.h"
@@ -24,8 +29,15 @@ void printError(const QString& message) {
     std::fprintf(stderr, "tavrik-check: %s\n", message.toLocal8Bit().constData());
 }
 
+// Where the reports of a run go: a stream of bytes, or a workbook.
+struct Sink {
+    tavrik::reports::Output* out = nullptr;
+    tavrik::reports::XlsxReport* workbook = nullptr;
+    std::string date;  // when the run started, for the formats that show it
+};
+
 // Checks one file and writes its report. Returns its exit status.
-int checkFile(const QString& name, const Invocation& invocation, tavrik::reports::Output& out) {
+int checkFile(const QString& name, const Invocation& invocation, Sink& sink) {
     tavrik::cli::InputFile input;
     QString error;
     if (!input.open(name, error)) {
@@ -44,8 +56,13 @@ int checkFile(const QString& name, const Invocation& invocation, tavrik::reports
 
     const tavrik::CheckResult result = tavrik::runCheckOnView(*text, invocation.options);
     const std::string utf8Name = name.toStdString();
-    tavrik::reports::writeReport(out, invocation.format,
-                                 {utf8Name, result, invocation.options.threshold});
+    tavrik::reports::FileReport report{utf8Name, result, invocation.options.threshold};
+    report.date = sink.date;
+    if (sink.workbook != nullptr) {
+        sink.workbook->add(report);
+    } else {
+        tavrik::reports::writeReport(*sink.out, invocation.format, report);
+    }
     return tavrik::isClean(result) ? kClean : kFindings;
 }
 
@@ -72,20 +89,76 @@ int main(int argc, char* argv[]) {
             break;
     }
 
-    tavrik::reports::Output out(stdout);
-    int status = kClean;
-    for (const QString& name : invocation.files) {
-        int fileStatus = kTrouble;
-        try {
-            fileStatus = checkFile(name, invocation, out);
-        } catch (const std::exception& e) {
-            printError(QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(e.what())));
-        }
-        status = std::max(status, fileStatus);
-        if (!out.flush()) {
-            printError(QStringLiteral("cannot write the output"));
+    Sink sink;
+    sink.date =
+        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")).toStdString();
+    const QString& outputName = invocation.output;
+    const bool toFile = !outputName.isEmpty() && outputName != QLatin1String("-");
+    std::optional<tavrik::reports::AtomicFile> target;
+    QString error;
+    if (toFile) {
+        target.emplace(outputName);
+        if (!target->open(error)) {
+            printError(QStringLiteral("%1: %2").arg(outputName, error));
             return kTrouble;
         }
     }
-    return status;
+    auto checkAll = [&invocation, &sink]() -> std::optional<int> {
+        int status = kClean;
+        for (const QString& name : invocation.files) {
+            int fileStatus = kTrouble;
+            try {
+                fileStatus = checkFile(name, invocation, sink);
+            } catch (const std::exception& e) {
+                printError(QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(e.what())));
+            }
+            status = std::max(status, fileStatus);
+            if (sink.out != nullptr && !sink.out->flush()) {
+                return std::nullopt;
+            }
+        }
+        return status;
+    };
+
+    std::optional<int> status;
+    if (invocation.format == tavrik::reports::Format::Xlsx) {
+        tavrik::reports::XlsxReport workbook(
+            QFile::encodeName(target->temporaryPath()).toStdString());
+        sink.workbook = &workbook;
+        status = checkAll();
+        const std::string closed = workbook.close();
+        if (!closed.empty()) {
+            printError(QStringLiteral("%1: %2").arg(outputName, QString::fromStdString(closed)));
+            return kTrouble;
+        }
+    } else {
+        QFile file;
+        std::unique_ptr<tavrik::reports::Output> out;
+        if (toFile) {
+            file.setFileName(target->temporaryPath());
+            if (!file.open(QIODevice::WriteOnly)) {
+                printError(QStringLiteral("%1: %2").arg(outputName, file.errorString()));
+                return kTrouble;
+            }
+            out = std::make_unique<tavrik::reports::Output>(file);
+        } else {
+            out = std::make_unique<tavrik::reports::Output>(stdout);
+        }
+        sink.out = out.get();
+        tavrik::reports::beginReport(*out, invocation.format);
+        status = checkAll();
+        if (status) {
+            tavrik::reports::endReport(*out, invocation.format);
+        }
+        if (!status || !out->flush()) {
+            printError(QStringLiteral("cannot write the output"));
+            return kTrouble;
+        }
+        file.close();
+    }
+    if (target && !target->commit(error)) {
+        printError(QStringLiteral("%1: %2").arg(outputName, error));
+        return kTrouble;
+    }
+    return *status;
 }

@@ -5,96 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "Escape.h"
+#include "HtmlReport.h"
+
 namespace tavrik::reports {
 
+using detail::codePointCount;
+using detail::oneLineCaption;
+using detail::writeCsvField;
+using detail::writeEscaped;
+using detail::writeVisible;
+
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
-
-bool isControl(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
-}
-
-// Writes `text` with every character that `escaped` picks replaced: a quote
-// or backslash by a backslash pair, CR, LF and tab by \r, \n and \t, any
-// other by `hexPrefix` and two hex digits. Unchanged runs are written whole.
-template <typename Pick>
-void writeEscaped(Output& out, std::string_view text, Pick escaped, std::string_view hexPrefix) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (!escaped(c)) {
-            continue;
-        }
-        out << text.substr(start, i - start);
-        switch (c) {
-            case '"':
-                out << "\\\"";
-                break;
-            case '\\':
-                out << "\\\\";
-                break;
-            case '\r':
-                out << "\\r";
-                break;
-            case '\n':
-                out << "\\n";
-                break;
-            case '\t':
-                out << "\\t";
-                break;
-            default: {
-                const auto b = static_cast<unsigned char>(c);
-                out << hexPrefix << kHex[b >> 4] << kHex[b & 0xF];
-            }
-        }
-        start = i + 1;
-    }
-    out << text.substr(start);
-}
-
-// Text format: control characters in a cell or a name (a snippet may hold
-// the CR LF of a line break) are shown as escapes so that every row stays on
-// one line and tabs keep separating cells.
-void writeVisible(Output& out, std::string_view text) {
-    writeEscaped(out, text, isControl, "\\x");
-}
-
-std::size_t codePointCount(std::string_view utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
-std::string_view trimSpaces(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && s.back() == ' ') {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-// A panel caption on one line: its parts, split at CR LF and trimmed, joined
-// by one space.
-std::string oneLineCaption(std::string_view caption) {
-    std::string line;
-    for (;;) {
-        const std::size_t brk = caption.find("\r\n");
-        const std::string_view part = trimSpaces(caption.substr(0, brk));
-        if (!part.empty()) {
-            if (!line.empty()) {
-                line.push_back(' ');
-            }
-            line.append(part);
-        }
-        if (brk == std::string_view::npos) {
-            return line;
-        }
-        caption.remove_prefix(brk + 2);
-    }
-}
 
 struct RowMarks {
     bool backward = false;
@@ -228,7 +150,81 @@ void writeJson(Output& out, const FileReport& report) {
     } else {
         out << "null";
     }
-    out << "}\n";
+
+    out << ",\"findings\":[";
+    bool first = true;
+    result.forEachFinding([&](const Finding& finding) {
+        out << (first ? "{\"kind\":\"" : ",{\"kind\":\"") << findingKindName(finding.kind)
+            << "\",\"line\":" << static_cast<long long>(finding.line)
+            << ",\"column\":" << static_cast<long long>(finding.column)
+            << ",\"offset\":" << static_cast<long long>(finding.offset) << ",\"row\":";
+        if (finding.row) {
+            out << static_cast<long long>(*finding.row);
+        } else {
+            out << "null";
+        }
+        out << '}';
+        first = false;
+    });
+    out << "]}\n";
+}
+
+// A stop without a place: "FILE: KIND: MESSAGE".
+void writeUnplacedStop(Output& out, const FileReport& report) {
+    writeVisible(out, report.name);
+    out << ": " << outcomeName(report.result.outcome) << ": ";
+    writeVisible(out, stopMessage(report.result));
+    out << '\n';
+}
+
+// FILE:LINE:COLUMN: KIND: MESSAGE, one line per finding in text order; a
+// stop is one line, with its place where it has one.
+void writeLines(Output& out, const FileReport& report) {
+    const CheckResult& result = report.result;
+    std::string name;
+    {
+        Output nameOut(name);
+        writeVisible(nameOut, report.name);
+    }
+    bool any = false;
+    result.forEachFinding([&](const Finding& finding) {
+        out << name << ':' << static_cast<long long>(finding.line) << ':'
+            << static_cast<long long>(finding.column) << ": " << findingKindName(finding.kind)
+            << ": ";
+        writeVisible(out, result.findingMessage(finding));
+        out << '\n';
+        any = true;
+    });
+    if (!result.completed() && !any) {
+        writeUnplacedStop(out, report);
+    }
+}
+
+constexpr std::string_view kCsvHeader = "file,line,column,kind,cell0,cell1,cell2,cell3,cell4\r\n";
+
+// One row per finding: file, line, column, kind and the five cells of the
+// finding's table row (empty where it has none). A stop without a place has
+// empty line and column.
+void writeCsv(Output& out, const FileReport& report) {
+    const CheckResult& result = report.result;
+    bool any = false;
+    result.forEachFinding([&](const Finding& finding) {
+        writeCsvField(out, report.name);
+        out << ',' << static_cast<long long>(finding.line) << ','
+            << static_cast<long long>(finding.column) << ',' << findingKindName(finding.kind);
+        for (int column = 0; column < kColumnCount; ++column) {
+            out << ',';
+            if (finding.row) {
+                writeCsvField(out, result.cell(*finding.row, column));
+            }
+        }
+        out << "\r\n";
+        any = true;
+    });
+    if (!result.completed() && !any) {
+        writeCsvField(out, report.name);
+        out << ",,," << outcomeName(result.outcome) << ",,,,,\r\n";
+    }
 }
 
 // One line: name, outcome, the two counters and the seven scan counts as
@@ -275,6 +271,25 @@ void writeJsonString(Output& out, std::string_view text) {
     out << '"';
 }
 
+void beginReport(Output& out, Format format) {
+    switch (format) {
+        case Format::Csv:
+            out << "\xEF\xBB\xBF" << kCsvHeader;
+            break;
+        case Format::Html:
+            detail::beginHtml(out);
+            break;
+        default:
+            break;
+    }
+}
+
+void endReport(Output& out, Format format) {
+    if (format == Format::Html) {
+        detail::endHtml(out);
+    }
+}
+
 void writeReport(Output& out, Format format, const FileReport& report) {
     switch (format) {
         case Format::Text:
@@ -286,6 +301,17 @@ void writeReport(Output& out, Format format, const FileReport& report) {
         case Format::Summary:
             writeSummary(out, report);
             break;
+        case Format::Lines:
+            writeLines(out, report);
+            break;
+        case Format::Csv:
+            writeCsv(out, report);
+            break;
+        case Format::Html:
+            detail::writeHtmlFile(out, report);
+            break;
+        case Format::Xlsx:
+            break;  // a workbook, not a stream: XlsxReport
     }
 }
 

@@ -1,9 +1,19 @@
-// The three report formats of tavrik-check: text (the summary panel and the
-// results table as the window shows them), JSON (one object per line) and
-// summary (one line of counts per file).
+// The report formats, shared by tavrik-check and the window:
+//   text     the summary panel and the results table as the window shows them;
+//   json     one object per file, one per line;
+//   summary  one line of counts per file;
+//   lines    one line per finding, FILE:LINE:COLUMN: KIND: MESSAGE, as
+//            compilers and linters write them;
+//   csv      one row per finding (RFC 4180, UTF-8 with a byte-order mark);
+//   html     one self-contained page per run, made to print on A4;
+//   xlsx     a workbook with a summary sheet and a findings sheet (a file
+//            only, see XlsxReport).
+// A run of several files: beginReport(), writeReport() per file, endReport().
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "Output.h"
@@ -11,13 +21,20 @@
 
 namespace tavrik::reports {
 
-enum class Format : std::uint8_t { Text, Json, Summary };
+enum class Format : std::uint8_t { Text, Json, Summary, Lines, Csv, Html, Xlsx };
 
 struct FileReport {
-    std::string_view name;  // UTF-8, as given on the command line
+    std::string_view name;  // UTF-8: a file name, or what the window calls its text
     const CheckResult& result;
     std::int32_t threshold;
+    bool highlightLong = true;   // long intervals lime in the table's cells (html, xlsx)
+    std::string_view date = {};  // when the check ran, as shown (html, xlsx)
 };
+
+// Formats that are not text; they go to a file, never to a terminal.
+constexpr bool isBinary(Format format) {
+    return format == Format::Xlsx;
+}
 
 // "ok", "no-timecodes", "frame-number" or "time-error".
 std::string_view outcomeName(Outcome outcome);
@@ -25,6 +42,31 @@ std::string_view outcomeName(Outcome outcome);
 // Writes `text` as a JSON string literal, quotes included.
 void writeJsonString(Output& out, std::string_view text);
 
+// What comes before the first file: the CSV byte-order mark and header row,
+// the HTML page's head. Nothing for the other formats.
+void beginReport(Output& out, Format format);
 void writeReport(Output& out, Format format, const FileReport& report);
+// What comes after the last file: the end of the HTML page.
+void endReport(Output& out, Format format);
+
+// The xlsx report: a workbook written to `path` when it is closed, with the
+// sheets "Сводка" (per file: name, options, date, the summary rows in green
+// and red) and "Находки" (per finding: file, line, column, kind, message and
+// the table's cells, red and lime as the table colours them).
+class XlsxReport {
+  public:
+    explicit XlsxReport(const std::string& path);
+    ~XlsxReport();
+    XlsxReport(const XlsxReport&) = delete;
+    XlsxReport& operator=(const XlsxReport&) = delete;
+
+    void add(const FileReport& report);
+    // Writes the file. Returns an empty text on success, the reason otherwise.
+    std::string close();
+
+  private:
+    struct Workbook;
+    std::unique_ptr<Workbook> book_;
+};
 
 }  // namespace tavrik::reports

@@ -13,10 +13,14 @@ cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
 for bench in engine/bench_engine results/tavrik_results_bench app/tavrik_app_bench \
-             counter/tavrik_counter_bench cli/tavrik_cli_bench documents/tavrik_documents_bench; do
+             app/tavrik_report_bench counter/tavrik_counter_bench cli/tavrik_cli_bench \
+             documents/tavrik_documents_bench; do
   echo "== $bench"
   "$build/bench/$bench"
 done
 
 echo "== whole check against grep's extraction"
 BUILD_DIR="$build" bash scripts/bench-grep.sh
+
+echo "== tavrik-check --format lines against --format summary"
+BUILD_DIR="$build" bash scripts/bench-lines.sh

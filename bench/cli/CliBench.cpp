@@ -88,10 +88,13 @@ void writeReportBench(benchmark::State& state, tavrik::reports::Format format) {
     std::FILE* sink = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
         tavrik::reports::Output out(sink);
+        tavrik::reports::beginReport(out, format);
         tavrik::reports::writeReport(out, format, {"bench.txt", result, 60});
+        tavrik::reports::endReport(out, format);
     }
     std::fclose(sink);
     state.counters["rows"] = static_cast<double>(result.rowCount());
+    setBytes(state, text.size());
 }
 
 void BM_WriteJson(benchmark::State& state) {
@@ -99,6 +102,15 @@ void BM_WriteJson(benchmark::State& state) {
 }
 void BM_WriteText(benchmark::State& state) {
     writeReportBench(state, tavrik::reports::Format::Text);
+}
+void BM_WriteLines(benchmark::State& state) {
+    writeReportBench(state, tavrik::reports::Format::Lines);
+}
+void BM_WriteCsv(benchmark::State& state) {
+    writeReportBench(state, tavrik::reports::Format::Csv);
+}
+void BM_WriteHtml(benchmark::State& state) {
+    writeReportBench(state, tavrik::reports::Format::Html);
 }
 
 // Decoding, check and JSON report of one file already in memory.
@@ -123,6 +135,9 @@ BENCHMARK(BM_PrepareUtf8Lf)->TAVRIK_SIZES;
 BENCHMARK(BM_PrepareWindows1251)->TAVRIK_SIZES;
 BENCHMARK(BM_WriteJson)->TAVRIK_SIZES;
 BENCHMARK(BM_WriteText)->TAVRIK_SIZES;
+BENCHMARK(BM_WriteLines)->TAVRIK_SIZES;
+BENCHMARK(BM_WriteCsv)->TAVRIK_SIZES;
+BENCHMARK(BM_WriteHtml)->TAVRIK_SIZES;
 BENCHMARK(BM_CliWholeFileJson)->TAVRIK_SIZES;
 
 }  // namespace

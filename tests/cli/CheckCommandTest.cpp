@@ -146,8 +146,8 @@ class CheckCommandTest : public QObject {
         const auto objects = jsonLines(json.out);
         QCOMPARE(objects.size(), 1);
         const QJsonObject object = objects.first();
-        QCOMPARE(object.keys(), QStringList({"counters", "file", "message", "outcome", "rows",
-                                             "scan", "timecodes"}));
+        QCOMPARE(object.keys(), QStringList({"counters", "file", "findings", "message", "outcome",
+                                             "rows", "scan", "timecodes"}));
         QCOMPARE(object["file"].toString(), path);
         QCOMPARE(object["outcome"].toString(), outcome);
         if (outcome == QLatin1String("ok")) {
@@ -433,6 +433,11 @@ class CheckCommandTest : public QObject {
             << QStringList{"--threshold=-2147483649", "x.txt"} << "-2147483649";
         QTest::newRow("threshold empty") << QStringList{"--threshold=", "x.txt"} << "threshold";
         QTest::newRow("missing value") << QStringList{"--separator"} << "separator";
+        QTest::newRow("xlsx to a terminal")
+            << QStringList{"--format", "xlsx", "x.txt"} << "--output";
+        QTest::newRow("xlsx to standard output")
+            << QStringList{"--format=xlsx", "--output=-", "x.txt"} << "--output";
+        QTest::newRow("empty output name") << QStringList{"--output=", "x.txt"} << "--output";
     }
 
     void usageErrors() {
@@ -445,11 +450,65 @@ class CheckCommandTest : public QObject {
         QVERIFY(run.err.contains("--help"));
     }
 
+    // Two files in one run: the lines of each, in text order, with places.
+    void linesFormat() {
+        const QString backward = write("lines-backward.txt", kBackward);
+        const QString clean = write("lines-clean.txt", kClean);
+        const QString none = write("lines-none.txt", "нет тайм-кодов");
+        const Run run = runCheck({"--format", "lines", backward, clean, none});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.out),
+                 backward +
+                     QStringLiteral(":2:1: backward: Ошибочный тайм-код: 00:05:00 → 00:04:00, "
+                                    "разница -60\n") +
+                     none + QStringLiteral(": no-timecodes: ") +
+                     QString::fromUtf8(tavrik::kNoTimecodesMessage.data(),
+                                       tavrik::kNoTimecodesMessage.size()) +
+                     QLatin1Char('\n'));
+    }
+
+    // --output writes the report to the file whole (one HTML page for the
+    // run), nothing to standard output; a file that cannot be written leaves
+    // the old one as it was.
+    void outputFile() {
+        const QString input = write("output-in.txt", kBackward + QByteArray("<script>\r\n"));
+        const QString target = dir_.filePath("report.html");
+        const Run run = runCheck({"--format", "html", "--output", target, input, input});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.out.isEmpty());
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray page = file.readAll();
+        QVERIFY(page.startsWith("<!DOCTYPE html>"));
+        QVERIFY(page.endsWith("</html>\n"));
+        QCOMPARE(page.count("<!DOCTYPE"), 1);
+        QCOMPARE(page.count("<section class=\"file\">"), 2);
+        QVERIFY(!page.contains("<script"));
+        QVERIFY(page.contains("&lt;script"));
+        file.close();
+
+        const QString workbook = dir_.filePath("report.xlsx");
+        const Run xlsx = runCheck({"--format", "xlsx", "-o", workbook, input});
+        QCOMPARE(xlsx.exitCode, 1);
+        QVERIFY(xlsx.out.isEmpty());
+        QFile book(workbook);
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        QVERIFY(book.read(4) == QByteArray("PK\x03\x04"));
+
+        // A file that cannot be read still ends the run with status 2, and
+        // a folder that does not exist takes no report.
+        const Run missing =
+            runCheck({"--format", "csv", "--output", dir_.filePath("no/such/dir.csv"), input});
+        QCOMPARE(missing.exitCode, 2);
+        QVERIFY(missing.err.contains("dir.csv"));
+    }
+
     void helpAndVersion() {
         const Run help = runCheck({"--help"});
         QCOMPARE(help.exitCode, 0);
         for (const char* option :
-             {"--separator", "--frames", "--threshold", "--format", "--encoding", "Exit status"}) {
+             {"--separator", "--frames", "--threshold", "--format", "--encoding", "--output",
+              "lines", "csv", "html", "xlsx", "Exit status"}) {
             QVERIFY2(help.out.contains(option), option);
         }
         const Run version = runCheck({"--version"});
