@@ -25,6 +25,10 @@ SaveQuestionHook& questionHook() {
     static SaveQuestionHook hook;
     return hook;
 }
+ReportDialogHook& reportHook() {
+    static ReportDialogHook hook;
+    return hook;
+}
 
 struct FileType {
     SaveFormat format;
@@ -52,6 +56,9 @@ void setSaveDialogHook(SaveDialogHook hook) {
 }
 void setSaveQuestionHook(SaveQuestionHook hook) {
     questionHook() = std::move(hook);
+}
+void setReportDialogHook(ReportDialogHook hook) {
+    reportHook() = std::move(hook);
 }
 
 QString askFileToOpen(QWidget* parent, const QString& folder) {
@@ -99,6 +106,15 @@ std::optional<SaveTarget> askWhereToSave(QWidget* parent, const QString& suggest
         format = SaveFormat::TextWindows1251;
     }
     return SaveTarget{path, format};
+}
+
+QString askWhereToSaveReport(QWidget* parent, const QString& suggestedPath,
+                             const QStringList& filters, QString* selectedFilter) {
+    if (reportHook()) {
+        return reportHook()(filters, selectedFilter);
+    }
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить отчёт"), suggestedPath,
+                                        filters.join(QStringLiteral(";;")), selectedFilter);
 }
 
 SaveAnswer askToSaveChanges(QWidget* parent, const QString& name) {

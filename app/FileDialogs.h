@@ -1,11 +1,13 @@
 // The dialogs of the file commands: choosing a file to open, choosing where
-// and how to save the text, and the question about unsaved changes.
+// and how to save the text or a report, and the question about unsaved
+// changes.
 //
 // Tests replace each with a hook so that nothing blocks, as they do the
 // message boxes (MessageBoxes.h).
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -29,6 +31,11 @@ using SaveQuestionHook = std::function<SaveAnswer(const QString& question)>;
 void setOpenDialogHook(OpenDialogHook hook);
 void setSaveDialogHook(SaveDialogHook hook);
 void setSaveQuestionHook(SaveQuestionHook hook);
+// Answers the report's save dialog as the user would: returns the chosen
+// path (empty: cancelled) and may set the chosen filter, one of `filters`.
+using ReportDialogHook =
+    std::function<QString(const QStringList& filters, QString* selectedFilter)>;
+void setReportDialogHook(ReportDialogHook hook);
 
 // "Открыть файл": texts and documents (.txt .docx .odt .html .htm) or all
 // files. Empty when cancelled.
@@ -39,6 +46,12 @@ QString askFileToOpen(QWidget* parent, const QString& folder);
 // extension gets the type's. Nothing when cancelled.
 std::optional<SaveTarget> askWhereToSave(QWidget* parent, const QString& suggestedPath,
                                          documents::SaveFormat suggestedFormat);
+
+// "Сохранить отчёт": the save dialog with the report's file types as
+// `filters`, `selectedFilter` preselected and set to the user's choice.
+// Empty when cancelled.
+QString askWhereToSaveReport(QWidget* parent, const QString& suggestedPath,
+                             const QStringList& filters, QString* selectedFilter);
 
 // "Сохранить изменения в «NAME»?" with Да / Нет / Отмена.
 SaveAnswer askToSaveChanges(QWidget* parent, const QString& name);

@@ -21,6 +21,7 @@
 #include "HintRouter.h"
 #include "IntegerEdit.h"
 #include "MessageBoxes.h"
+#include "ReportCommands.h"
 #include "ResultsModel.h"
 #include "ResultsPanel.h"
 #include "ResultsTable.h"
@@ -158,6 +159,7 @@ void TForm1::buildLayout() {
     documents_ = new DocumentCommands(*this, *memo2_);
     memo2_->setMenuCommands({documents_->openAction(), documents_->saveAction(),
                              documents_->saveAsAction(), documents_->checkAgainAction()});
+    reportCommands_ = new ReportCommands(this);
 }
 
 void TForm1::wire() {
@@ -357,6 +359,7 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
     ui::ResultsTable* table = panel2_->table();
     table->setResult(result, highlightLong, options.threshold);
     panel2_->showSummary(*result, options.threshold);
+    reportCommands_->setCheck(result, options, highlightLong);
     switchToResultsMode();
     // The jump once the editor has its results-mode width: with word wrap on
     // its lines are laid out anew for it, and a place computed before would
@@ -415,6 +418,7 @@ void TForm1::discardCheck() {
         if (panel2_->table()->resultsModel()->result() != nullptr) {
             connectTable(panel2_->rebuildTable());
         }
+        reportCommands_->clear();
         endStoppedCheck();
     });
 }
@@ -451,6 +455,7 @@ void TForm1::resetToInputMode() {
 
 void TForm1::resetResults() {
     connectTable(panel2_->rebuildTable());
+    reportCommands_->clear();
     panel2_->hide();
     panel1_->button2()->show();
     panel1_->button3()->hide();
@@ -476,8 +481,10 @@ void TForm1::connectTable(ui::ResultsTable* table) {
         guarded([&] { keepingModified(*memo2_, [&] { ui::navigateToText(*memo2_, cellText); }); });
     });
     QWidget::setTabOrder(panel1_->radioButton3(), table);
-    table->popupMenu()->addSeparator();
-    table->popupMenu()->addAction(documents_->checkAgainAction());
+    // The popup menu: "Скопировать", then the window's commands.
+    reportCommands_->setTable(table);
+    table->addMenuCommands(QList<QAction*>{documents_->checkAgainAction()} +
+                           reportCommands_->actions());
 }
 
 void TForm1::CheckBox3Click() {

@@ -12,6 +12,9 @@
 //   CharCounter               memo2's changes -> counts -> panels 1 and 2.
 //   DocumentCommands          open, save, check again in place, the title and
 //                             the unsaved-changes question.
+//   ReportCommands            the report to save and the walk from finding to
+//                             finding (F8), keys of the window and items of the
+//                             table's popup menu.
 //
 // Data flows one way: Button2Click takes a copy of the editor's text and the
 // options, runs the engine (tavrik::runCheck) once on a worker thread, and the
@@ -50,6 +53,7 @@ namespace tavrik::app {
 class CommandPanel;
 class DocumentCommands;
 class HintRouter;
+class ReportCommands;
 class SourceEditor;
 class StatusBar;
 class TimecodeList;
@@ -95,6 +99,7 @@ class TForm1 : public QWidget {
     ui::ResultsTable* resultsTable() const;
     StatusBar* statusBar() const { return statusBar_; }
     TimecodeList* timecodeList() const { return memo1_; }  // "Memo1"
+    ReportCommands* reportCommands() const { return reportCommands_; }
 
   signals:
     // A check has ended: its results are shown, or its stop has been told.
@@ -143,6 +148,7 @@ class TForm1 : public QWidget {
     HintRouter* hints_ = nullptr;
     CharCounter* counter_ = nullptr;
     DocumentCommands* documents_ = nullptr;
+    ReportCommands* reportCommands_ = nullptr;
 
     std::int64_t backwardCount_ = 0;
     std::int64_t longCount_ = 0;

@@ -1,6 +1,7 @@
 #include "ResultsTable.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -62,6 +63,12 @@ ResultsTable::ResultsTable(QWidget* parent) : QTableView(parent) {
     popup_->setObjectName(QStringLiteral("PopupMenu1"));
     copy_ = popup_->addAction(QStringLiteral("Скопировать"));
     copy_->setObjectName(QStringLiteral("N1"));
+    // Shown beside the item as menus show keys; the key itself is handled by
+    // keyPressEvent (also under a Russian layout), so the shortcut only acts
+    // while the menu is open.
+    copy_->setShortcut(QKeySequence::Copy);
+    copy_->setShortcutContext(Qt::WidgetShortcut);
+    copy_->setShortcutVisibleInContextMenu(true);
     connect(copy_, &QAction::triggered, this, &ResultsTable::N1Click);
 
     // A new table's selection is the single cell in column 0, row 0.
@@ -167,6 +174,37 @@ QString ResultsTable::lastSelectedCellText() const {
     return cellText(range.bottom, range.right);
 }
 
+bool ResultsTable::stepRow(int delta) {
+    const int rows = model_->rowCount();
+    if (rows <= 0) {
+        return false;
+    }
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    int row = current.isValid() ? current.row() + delta : (delta > 0 ? 0 : rows - 1);
+    bool wrapped = false;
+    if (row >= rows) {
+        row = 0;
+        wrapped = true;
+    } else if (row < 0) {
+        row = rows - 1;
+        wrapped = true;
+    }
+    if (wrapped) {
+        QApplication::beep();
+    }
+    const QModelIndex cell = model_->index(row, column);
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    scrollTo(cell);
+    StringGrid1DblClick();
+    return wrapped;
+}
+
+void ResultsTable::addMenuCommands(const QList<QAction*>& actions) {
+    popup_->addSeparator();
+    popup_->addActions(actions);
+}
+
 void ResultsTable::StringGrid1DblClick() {
     // Visiting the cells column by column, each visit starting from a black
     // text, leaves only the last cell's mark: the navigation goes there.
@@ -182,6 +220,12 @@ void ResultsTable::keyPressEvent(QKeyEvent* event) {
     const bool keyC = event->key() == Qt::Key_C || event->key() == 0x0421;
     if (keyC && event->modifiers().testFlag(Qt::ControlModifier)) {
         N1Click();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        StringGrid1DblClick();
         event->accept();
         return;
     }

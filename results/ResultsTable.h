@@ -1,7 +1,9 @@
 // The results table (objectName "StringGrid1"): five 64 px columns, 24 px
 // rows, no headers, grid lines, one rectangle of selected cells, the popup
-// menu "PopupMenu1" with "N1" "Скопировать", Ctrl+C copy, and the colouring
-// delegate. A fresh table is built by every reset; it never empties in place.
+// menu "PopupMenu1" with "N1" "Скопировать" and the window's commands, Ctrl+C
+// copy, Enter and the walk from row to row that run the navigation, and the
+// colouring delegate. A fresh table is built by every reset; it never empties
+// in place.
 #pragma once
 
 #include <QTableView>
@@ -45,6 +47,15 @@ class ResultsTable : public QTableView {
     QString selectedCellsText() const;
     QString lastSelectedCellText() const;  // bottom cell of the rightmost selected column
 
+    // Makes the row `delta` rows away from the current one (1: the next, -1:
+    // the previous) current, alone selected, in the current column, wrapping
+    // from the last row to the first and back with a beep, and runs the
+    // navigation. Leaves the focus where it is. Returns true when it wrapped.
+    bool stepRow(int delta);
+
+    // Appends the window's commands to the popup menu, after "Скопировать".
+    void addMenuCommands(const QList<QAction*>& actions);
+
     // Handlers under their designer names.
     void StringGrid1DblClick();  // emits navigateRequested(lastSelectedCellText())
     void N1Click();              // copies the selection
@@ -57,7 +68,7 @@ class ResultsTable : public QTableView {
     void navigateRequested(const QString& cellText);
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;            // StringGrid1KeyDown
+    void keyPressEvent(QKeyEvent* event) override;            // StringGrid1KeyDown; Enter navigates
     void mouseDoubleClickEvent(QMouseEvent* event) override;  // StringGrid1DblClick
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;  // a right click keeps the selection

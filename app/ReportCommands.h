@@ -1,0 +1,68 @@
+// The window's commands on the findings of a check, each a key and an item
+// of the results table's popup menu:
+//   "Сохранить отчёт…"    Ctrl+Shift+R  the report of the check as HTML, CSV,
+//                                       XLSX or PDF, by the type chosen in the
+//                                       save dialog;
+//   "Следующая находка"   F8            the next row of the table, navigated to;
+//   "Предыдущая находка"  Shift+F8      the previous one.
+// The keys work from anywhere in the window (the editor or the table) and
+// leave the focus where it is. In input mode the commands are off.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "tavrik/engine.h"
+
+class QAction;
+class QWidget;
+
+namespace tavrik::ui {
+class ResultsTable;
+}
+
+namespace tavrik::app {
+
+class ReportCommands : public QObject {
+    Q_OBJECT
+  public:
+    // Adds the actions to `window`, whose keys they then are.
+    explicit ReportCommands(QWidget* window);
+
+    // The table the walk moves in (each reset builds a new one).
+    void setTable(ui::ResultsTable* table);
+    // The check whose report is saved, with the options it ran with; turns
+    // the commands on.
+    void setCheck(std::shared_ptr<const CheckResult> result, const CheckOptions& options,
+                  bool highlightLong);
+    // Back to input mode: no check, commands off.
+    void clear();
+
+    // The actions in the order of the popup menu.
+    QList<QAction*> actions() const;
+    QAction* saveReportAction() const { return saveReport_; }
+    QAction* nextFindingAction() const { return next_; }
+    QAction* previousFindingAction() const { return previous_; }
+
+    // "Сохранить отчёт…": the save dialog, then the file. An error is shown
+    // in the error box; the target file is then left as it was.
+    void saveReport();
+
+  private:
+    void step(int delta);
+
+    QWidget* window_;
+    QAction* saveReport_ = nullptr;
+    QAction* next_ = nullptr;
+    QAction* previous_ = nullptr;
+    ui::ResultsTable* table_ = nullptr;
+    std::shared_ptr<const CheckResult> result_;
+    CheckOptions options_;
+    bool highlightLong_ = false;
+    QString lastPath_;
+    QString lastFilter_;
+};
+
+}  // namespace tavrik::app
