@@ -52,10 +52,19 @@ void ReportCommands::setTable(ui::ResultsTable* table) {
 }
 
 void ReportCommands::setCheck(std::shared_ptr<const CheckResult> result,
-                              const CheckOptions& options, bool highlightLong) {
+                              const CheckOptions& options, bool highlightLong,
+                              const QString& documentPath) {
     result_ = std::move(result);
     options_ = options;
     highlightLong_ = highlightLong;
+    if (!documentPath.isEmpty() && documentPath != documentPath_) {
+        // A report of a file is first offered beside it, under its name.
+        const QFileInfo document(documentPath);
+        lastPath_ =
+            document.dir().filePath(document.completeBaseName() + QStringLiteral(" — отчёт.html"));
+        lastFilter_.clear();
+    }
+    documentPath_ = documentPath;
     const bool on = result_ != nullptr;
     for (QAction* action : actions()) {
         action->setEnabled(on);
@@ -63,7 +72,7 @@ void ReportCommands::setCheck(std::shared_ptr<const CheckResult> result,
 }
 
 void ReportCommands::clear() {
-    setCheck(nullptr, {}, false);
+    setCheck(nullptr, {}, false, documentPath_);
 }
 
 QList<QAction*> ReportCommands::actions() const {
@@ -93,7 +102,9 @@ void ReportCommands::saveReport() {
     try {
         const std::string date =
             QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")).toStdString();
-        const std::string name = QStringLiteral("Текст в окне Tavrik").toStdString();
+        const std::string name = documentPath_.isEmpty()
+                                     ? std::string("Текст в окне Tavrik")
+                                     : QFileInfo(documentPath_).fileName().toStdString();
         reports::FileReport report{name, *result_, options_.threshold};
         report.highlightLong = highlightLong_;
         report.date = date;

@@ -33,10 +33,10 @@ class ReportCommands : public QObject {
 
     // The table the walk moves in (each reset builds a new one).
     void setTable(ui::ResultsTable* table);
-    // The check whose report is saved, with the options it ran with; turns
-    // the commands on.
+    // The check whose report is saved, with the options it ran with and the
+    // file the text came from (empty for a pasted text); turns the commands on.
     void setCheck(std::shared_ptr<const CheckResult> result, const CheckOptions& options,
-                  bool highlightLong);
+                  bool highlightLong, const QString& documentPath = {});
     // Back to input mode: no check, commands off.
     void clear();
 
@@ -61,6 +61,7 @@ class ReportCommands : public QObject {
     std::shared_ptr<const CheckResult> result_;
     CheckOptions options_;
     bool highlightLong_ = false;
+    QString documentPath_;
     QString lastPath_;
     QString lastFilter_;
 };

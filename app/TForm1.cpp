@@ -359,7 +359,7 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
     ui::ResultsTable* table = panel2_->table();
     table->setResult(result, highlightLong, options.threshold);
     panel2_->showSummary(*result, options.threshold);
-    reportCommands_->setCheck(result, options, highlightLong);
+    reportCommands_->setCheck(result, options, highlightLong, documents_->filePath());
     switchToResultsMode();
     // The jump once the editor has its results-mode width: with word wrap on
     // its lines are laid out anew for it, and a place computed before would
