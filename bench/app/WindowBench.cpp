@@ -57,9 +57,20 @@ void waitForCheck(tavrik::app::TForm1& form) {
 // Lays the whole document out now, so that what is timed afterwards does not
 // pay for the layout a paste leaves to the idle loop.
 void settleLayout(tavrik::app::TForm1& form) {
-    QCoreApplication::processEvents();
+    // Each full layout may show or hide a scroll bar, which with word wrap
+    // on narrows the text and starts the layout afresh: go round until the
+    // text keeps its height.
     QTextDocument* document = form.editor()->document();
-    document->documentLayout()->blockBoundingRect(document->lastBlock());
+    qreal height = -1;
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::processEvents();
+        document->documentLayout()->blockBoundingRect(document->lastBlock());
+        const qreal now = document->documentLayout()->documentSize().height();
+        if (now == height) {
+            break;
+        }
+        height = now;
+    }
     QCoreApplication::processEvents();
 }
 
