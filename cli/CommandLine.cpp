@@ -53,7 +53,9 @@ const QString kHelpFooter = QStringLiteral(
     "Lines and columns count from 1, columns in characters.\n"
     "\n"
     "Exit status: 0 when every file checked clean, 1 when a file has a finding\n"
-    "or its check stopped, 2 on a usage error or a file that cannot be read.\n");
+    "or its check stopped, 2 on a usage error or a file that cannot be read\n"
+    "(also one that changed while it was read). A warning (an encoding guessed,\n"
+    "invalid bytes replaced) goes to standard error and does not change it.\n");
 
 }  // namespace
 
@@ -84,8 +86,10 @@ Invocation parseCommandLine(const QStringList& arguments) {
         QStringLiteral("FILE"));
     const QCommandLineOption encoding(
         QStringLiteral("encoding"),
-        QStringLiteral("Input encoding: auto, utf-8 or windows-1251 (default auto: UTF-8 when "
-                       "the bytes are valid UTF-8, Windows-1251 otherwise)."),
+        QStringLiteral("Input encoding: auto, utf-8, utf-16 or windows-1251 (default auto: a "
+                       "byte-order mark decides; otherwise UTF-8, with a warning and U+FFFD "
+                       "for a few invalid bytes, or else Windows-1251 with a warning). "
+                       "utf-16: the byte-order mark decides the byte order, LE without one."),
         QStringLiteral("enc"), QStringLiteral("auto"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
@@ -164,14 +168,16 @@ Invocation parseCommandLine(const QStringList& arguments) {
 
     const QString enc = parser.value(encoding).toLower();
     if (enc == QLatin1String("auto")) {
-        result.encoding = Encoding::Auto;
+        result.encoding = files::Encoding::Auto;
     } else if (enc == QLatin1String("utf-8") || enc == QLatin1String("utf8")) {
-        result.encoding = Encoding::Utf8;
+        result.encoding = files::Encoding::Utf8;
+    } else if (enc == QLatin1String("utf-16") || enc == QLatin1String("utf16")) {
+        result.encoding = files::Encoding::Utf16;
     } else if (enc == QLatin1String("windows-1251") || enc == QLatin1String("cp1251")) {
-        result.encoding = Encoding::Windows1251;
+        result.encoding = files::Encoding::Windows1251;
     } else {
         return usageError(badValue(QStringLiteral("encoding"), parser.value(encoding),
-                                   QStringLiteral("auto, utf-8 or windows-1251")));
+                                   QStringLiteral("auto, utf-8, utf-16 or windows-1251")));
     }
 
     result.files = parser.positionalArguments();

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "InputText.h"
 #include "Reports.h"
+#include "TextDecoding.h"
 #include "tavrik/engine.h"
 
 namespace tavrik::cli {
@@ -18,7 +18,8 @@ struct Invocation {
     Action action = Action::Check;
     CheckOptions options;
     Format format = Format::Text;
-    Encoding encoding = Encoding::Auto;
+    files::Encoding encoding = files::Encoding::Auto;
+    // As argumentFromBytes() keeps them: nativeFileName() gives their bytes.
     QStringList files;
     QString output;    // --output: the report goes to this file ("-" or empty: standard output)
     QString helpText;  // Help

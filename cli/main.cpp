@@ -1,10 +1,12 @@
 // tavrik-check: runs the Tavrik check on files and reports what the window
 // would show. Exit status 0: every file clean; 1: a finding or a stopped
-// check; 2: a usage error or a file that could not be read.
+// check; 2: a usage error or a file that could not be read. File names are
+// opened and printed as the bytes they were given as, UTF-8 or not.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,9 +16,10 @@
 
 #include "AtomicFile.h"
 #include "CommandLine.h"
-#include "InputText.h"
+#include "FileReader.h"
 #include "Output.h"
 #include "Reports.h"
+#include "Transcript.h"
 #include "tavrik/engine.h"
 
 namespace {
@@ -29,6 +32,12 @@ void printError(const QString& message) {
     std::fprintf(stderr, "tavrik-check: %s\n", message.toLocal8Bit().constData());
 }
 
+// A message about a file: its name in the bytes it was given as.
+void printFileError(std::string_view name, const QString& message) {
+    std::fprintf(stderr, "tavrik-check: %.*s: %s\n", static_cast<int>(name.size()), name.data(),
+                 message.toLocal8Bit().constData());
+}
+
 // Where the reports of a run go: a stream of bytes, or a workbook.
 struct Sink {
     tavrik::reports::Output* out = nullptr;
@@ -37,27 +46,22 @@ struct Sink {
 };
 
 // Checks one file and writes its report. Returns its exit status.
-int checkFile(const QString& name, const Invocation& invocation, Sink& sink) {
-    tavrik::cli::InputFile input;
+int checkFile(const std::string& name, const Invocation& invocation, Sink& sink) {
+    tavrik::files::Transcript input;
     QString error;
-    if (!input.open(name, error)) {
-        printError(QStringLiteral("%1: %2").arg(name, error));
+    if (!input.read(name, invocation.encoding, error)) {
+        printFileError(name, error);
         return kTrouble;
     }
-    std::string converted;
-    const auto text = tavrik::cli::prepareText(input.bytes(), invocation.encoding, converted);
-    if (!text) {  // only an explicit --encoding utf-8 refuses bytes
-        printError(QStringLiteral("%1: not valid UTF-8 (try --encoding windows-1251)").arg(name));
-        return kTrouble;
-    }
-    if (!converted.empty()) {
-        input.close();  // the raw bytes are no longer needed
+    for (const std::string& warning : input.warnings()) {
+        std::fprintf(stderr, "tavrik-check: warning: %s\n", warning.c_str());
     }
 
-    const tavrik::CheckResult result = tavrik::runCheckOnView(*text, invocation.options);
-    const std::string utf8Name = name.toStdString();
-    tavrik::reports::FileReport report{utf8Name, result, invocation.options.threshold};
+    const tavrik::CheckResult result = tavrik::runCheckOnView(input.text(), invocation.options);
+    tavrik::reports::FileReport report{name, result, invocation.options.threshold};
     report.date = sink.date;
+    report.encoding = tavrik::files::encodingName(input.encoding());
+    report.warnings = input.warnings();
     if (sink.workbook != nullptr) {
         sink.workbook->add(report);
     } else {
@@ -73,7 +77,13 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("tavrik-check"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIK_VERSION));
 
-    const Invocation invocation = tavrik::cli::parseCommandLine(QCoreApplication::arguments());
+    // The arguments as their bytes: QCoreApplication::arguments() would turn
+    // bytes that are not UTF-8 into U+FFFD and lose the file's name.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(tavrik::files::argumentFromBytes(argv[i]));
+    }
+    const Invocation invocation = tavrik::cli::parseCommandLine(arguments);
     switch (invocation.action) {
         case Invocation::Action::UsageError:
             printError(invocation.error);
@@ -105,12 +115,13 @@ int main(int argc, char* argv[]) {
     }
     auto checkAll = [&invocation, &sink]() -> std::optional<int> {
         int status = kClean;
-        for (const QString& name : invocation.files) {
+        for (const QString& file : invocation.files) {
+            const std::string name = tavrik::files::nativeFileName(file);
             int fileStatus = kTrouble;
             try {
                 fileStatus = checkFile(name, invocation, sink);
             } catch (const std::exception& e) {
-                printError(QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(e.what())));
+                printFileError(name, QString::fromLocal8Bit(e.what()));
             }
             status = std::max(status, fileStatus);
             if (sink.out != nullptr && !sink.out->flush()) {

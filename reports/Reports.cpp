@@ -7,6 +7,7 @@
 
 #include "Escape.h"
 #include "HtmlReport.h"
+#include "TextDecoding.h"
 
 namespace tavrik::reports {
 
@@ -107,9 +108,19 @@ constexpr std::array<ScanField, 7> kScanFields = {{
 void writeJson(Output& out, const FileReport& report) {
     const CheckResult& result = report.result;
     out << "{\"file\":";
-    writeJsonString(out, report.name);
+    writeJsonString(out, files::validUtf8(report.name));  // JSON holds only UTF-8
     out << ",\"outcome\":";
     writeJsonString(out, outcomeName(result.outcome));
+    out << ",\"encoding\":";
+    writeJsonString(out, report.encoding);
+    out << ",\"warnings\":[";
+    for (std::size_t i = 0; i < report.warnings.size(); ++i) {
+        if (i > 0) {
+            out << ',';
+        }
+        writeJsonString(out, files::validUtf8(report.warnings[i]));
+    }
+    out << "]";
     out << ",\"message\":";
     if (result.completed()) {
         out << "null";

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,11 +25,14 @@ namespace tavrik::reports {
 enum class Format : std::uint8_t { Text, Json, Summary, Lines, Csv, Html, Xlsx };
 
 struct FileReport {
-    std::string_view name;  // UTF-8: a file name, or what the window calls its text
+    std::string_view name;  // a file name (its bytes as given, UTF-8 or not), or what the
+                            // window calls its text
     const CheckResult& result;
     std::int32_t threshold;
-    bool highlightLong = true;   // long intervals lime in the table's cells (html, xlsx)
-    std::string_view date = {};  // when the check ran, as shown (html, xlsx)
+    bool highlightLong = true;            // long intervals lime in the table's cells (html, xlsx)
+    std::string_view date = {};           // when the check ran, as shown (html, xlsx)
+    std::string_view encoding = "utf-8";  // the input's, as files::encodingName() has it
+    std::span<const std::string> warnings{};  // about reading the input, each naming the file
 };
 
 // Formats that are not text; they go to a file, never to a terminal.

@@ -8,9 +8,9 @@
 #include <map>
 #include <string>
 
-#include "InputText.h"
 #include "Output.h"
 #include "Reports.h"
+#include "TextDecoding.h"
 #include "TextGenerator.h"
 #include "tavrik/engine.h"
 
@@ -55,7 +55,7 @@ void BM_PrepareUtf8CrLf(benchmark::State& state) {
     std::string storage;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            tavrik::cli::prepareText(text, tavrik::cli::Encoding::Auto, storage));
+            tavrik::files::prepareText(text, tavrik::files::Encoding::Auto, storage));
     }
     setBytes(state, text.size());
 }
@@ -66,7 +66,7 @@ void BM_PrepareUtf8Lf(benchmark::State& state) {
     std::string storage;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            tavrik::cli::prepareText(text, tavrik::cli::Encoding::Auto, storage));
+            tavrik::files::prepareText(text, tavrik::files::Encoding::Auto, storage));
     }
     setBytes(state, text.size());
 }
@@ -77,7 +77,7 @@ void BM_PrepareWindows1251(benchmark::State& state) {
     std::string storage;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            tavrik::cli::prepareText(text, tavrik::cli::Encoding::Windows1251, storage));
+            tavrik::files::prepareText(text, tavrik::files::Encoding::Windows1251, storage));
     }
     setBytes(state, text.size());
 }
@@ -119,7 +119,8 @@ void BM_CliWholeFileJson(benchmark::State& state) {
     std::FILE* sink = std::fopen("/dev/null", "wb");
     std::string storage;
     for (auto _ : state) {
-        const auto prepared = tavrik::cli::prepareText(text, tavrik::cli::Encoding::Auto, storage);
+        const auto prepared =
+            tavrik::files::prepareText(text, tavrik::files::Encoding::Auto, storage);
         const tavrik::CheckResult result = tavrik::runCheck(*prepared, {});
         tavrik::reports::Output out(sink);
         tavrik::reports::writeReport(out, tavrik::reports::Format::Json, {"bench.txt", result, 60});

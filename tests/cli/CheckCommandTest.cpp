@@ -1,7 +1,11 @@
 // End-to-end runs of tavrik-check: files written by the test, the binary
 // started with QProcess, its output and exit status read back.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,16 +23,38 @@ struct Run {
     QByteArray err;
 };
 
-Run runCheck(const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
+QProcessEnvironment checkEnvironment() {
     // In the sanitizer build a report must not pass for exit status 1.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
         environment.insert(name, environment.value(name) + QStringLiteral(":exitcode=86"));
     }
+    return environment;
+}
+
+Run finish(QProcess& process, const QByteArray& input);
+
+Run runCheck(const QStringList& arguments, const QByteArray& input = {},
+             const QProcessEnvironment& environment = checkEnvironment()) {
+    QProcess process;
     process.setProcessEnvironment(environment);
     process.setProgram(QStringLiteral(TAVRIK_CHECK_PATH));
     process.setArguments(arguments);
+    return finish(process, input);
+}
+
+// tavrik-check started by the shell, for arguments that QProcess cannot pass
+// (bytes that are not UTF-8): `script` runs with $0 the checker's path.
+Run runShell(const QString& script, const QString& directory) {
+    QProcess process;
+    process.setProcessEnvironment(checkEnvironment());
+    process.setWorkingDirectory(directory);
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments({QStringLiteral("-c"), script, QStringLiteral(TAVRIK_CHECK_PATH)});
+    return finish(process, {});
+}
+
+Run finish(QProcess& process, const QByteArray& input) {
     process.start();
     Run run;
     if (!process.waitForStarted()) {
@@ -146,8 +172,10 @@ class CheckCommandTest : public QObject {
         const auto objects = jsonLines(json.out);
         QCOMPARE(objects.size(), 1);
         const QJsonObject object = objects.first();
-        QCOMPARE(object.keys(), QStringList({"counters", "file", "findings", "message", "outcome",
-                                             "rows", "scan", "timecodes"}));
+        QCOMPARE(object.keys(), QStringList({"counters", "encoding", "file", "findings", "message",
+                                             "outcome", "rows", "scan", "timecodes", "warnings"}));
+        QCOMPARE(object["encoding"].toString(), QStringLiteral("utf-8"));
+        QCOMPARE(object["warnings"].toArray(), QJsonArray());
         QCOMPARE(object["file"].toString(), path);
         QCOMPARE(object["outcome"].toString(), outcome);
         if (outcome == QLatin1String("ok")) {
@@ -260,6 +288,16 @@ class CheckCommandTest : public QObject {
         QTest::newRow("1251 LF") << lf1251 << QStringList{};
         QTest::newRow("1251 CR") << cr1251 << QStringList{};
         QTest::newRow("1251 explicit") << cr1251 << QStringList{"--encoding", "windows-1251"};
+
+        const QString text = QString::fromUtf8(kTypography);
+        const QByteArray le(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        QByteArray be = le;
+        for (qsizetype i = 0; i + 1 < be.size(); i += 2) {
+            std::swap(be[i], be[i + 1]);
+        }
+        QTest::newRow("utf-16 LE BOM") << "\xFF\xFE" + le << QStringList{};
+        QTest::newRow("utf-16 BE BOM") << "\xFE\xFF" + be << QStringList{};
+        QTest::newRow("utf-16 explicit, no BOM") << le << QStringList{"--encoding", "utf-16"};
     }
 
     // Every encoding and line-break style gives the report of the UTF-8 CR LF
@@ -276,9 +314,121 @@ class CheckCommandTest : public QObject {
         auto expectedObjects = jsonLines(expected.out);
         QCOMPARE(objects.size(), 1);
         QCOMPARE(expectedObjects.size(), 1);
-        objects[0].remove("file");
-        expectedObjects[0].remove("file");
+        // Windows-1251 found by the automatic choice is said; nothing else is.
+        const bool guessed = QTest::currentDataTag() == QByteArray("1251 CR LF") ||
+                             QTest::currentDataTag() == QByteArray("1251 LF") ||
+                             QTest::currentDataTag() == QByteArray("1251 CR");
+        QCOMPARE(actual.err.isEmpty(), !guessed);
+        QCOMPARE(objects[0]["warnings"].toArray().size(), guessed ? 1 : 0);
+        for (const char* key : {"file", "encoding", "warnings"}) {
+            objects[0].remove(key);
+            expectedObjects[0].remove(key);
+        }
         QCOMPARE(objects[0], expectedObjects[0]);
+    }
+
+    // A few bytes that are not UTF-8 in a UTF-8 text: read as UTF-8 with
+    // U+FFFD, said on standard error and in JSON, and the exit status stays
+    // what the findings make it.
+    void strayBytesWarn_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("exitCode");
+
+        // A Windows-1251 dash in a word of the clean text.
+        QByteArray dash = kClean;
+        dash.insert(dash.indexOf("абзац"), '\x97');
+        QTest::newRow("dash") << dash << "utf-8"
+                              << "line 1, column 17" << 0;
+        // A text cut in the middle of a character.
+        QTest::newRow("cut") << kClean + "\xD0"
+                             << "utf-8"
+                             << "line 3, column 1" << 0;
+        // With a byte-order mark the mark is not read as text.
+        QTest::newRow("BOM") << "\xEF\xBB\xBF" + dash << "utf-8"
+                             << "line 1, column 17" << 0;
+        QTest::newRow("windows-1251") << kTypography1251 << "windows-1251"
+                                      << "line 1, column 10" << 1;
+    }
+
+    void strayBytesWarn() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, encoding);
+        QFETCH(QString, place);
+        QFETCH(int, exitCode);
+        const QString path = write(QStringLiteral("stray.txt"), bytes);
+        const Run run = runCheck({"--format", "json", path});
+        QCOMPARE(run.exitCode, exitCode);
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(err.startsWith("tavrik-check: warning: " + path + ": "), run.err.constData());
+        QVERIFY2(err.contains(encoding) && err.contains(place), run.err.constData());
+        QCOMPARE(err.count('\n'), 1);
+        const auto objects = jsonLines(run.out);
+        QCOMPARE(objects.size(), 1);
+        QCOMPARE(objects[0]["encoding"].toString(), encoding);
+        QCOMPARE(objects[0]["warnings"].toArray(), QJsonArray({err.mid(23).trimmed()}));
+        // The guillemets of the text are read as such, not as "В«" pairs.
+        const QJsonObject scan = objects[0]["scan"].toObject();
+        QCOMPARE(scan["openQuote"].toInt(), 1);
+        QCOMPARE(scan["closeQuote"].toInt(), encoding == QLatin1String("utf-8") ? 1 : 0);
+    }
+
+    // A file that shrinks while it is read is an error (exit status 2) with
+    // a message, not a crash; the other files are still checked.
+    void fileTruncatedWhileRead() {
+        QByteArray big;
+        while (big.size() < 300000) {
+            big += kBackward;
+        }
+        const QString path = write(QStringLiteral("shrinking.txt"), big);
+        const QString clean = write(QStringLiteral("clean.txt"), kClean);
+        QProcessEnvironment environment = checkEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TAVRIK_TRUNCATE_LIBRARY));
+        environment.insert(QStringLiteral("TAVRIK_TRUNCATE_ON_READ"), path);
+        // The sanitizer runtime wants to come first; the helper only wraps read().
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":verify_asan_link_order=0"));
+        const Run run = runCheck({"--format", "summary", path, clean}, {}, environment);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 "tavrik-check: " + path + ": the file changed while it was read\n");
+        QCOMPARE(run.out.count('\n'), 1);
+        QVERIFY(run.out.startsWith(clean.toUtf8() + "\tok\t"));
+        QCOMPARE(QFileInfo(path).size(), 0);  // the helper did truncate it
+    }
+
+    // A name that is not UTF-8 opens the file it names and comes back in the
+    // same bytes; JSON, which holds only UTF-8, shows U+FFFD for them.
+    void nameThatIsNotUtf8() {
+        const QByteArray name = "name\xFF\xFE.txt";
+        const QByteArray path = QFile::encodeName(dir_.path()) + "/" + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, kBackward.constData(), size_t(kBackward.size())),
+                 ssize_t(kBackward.size()));
+        ::close(fd);
+        for (const char* locale : {"C.UTF-8", "C"}) {
+            const QString script = QStringLiteral(
+                "LC_ALL=%1 exec \"$0\" --format %2 "
+                "\"$(printf 'name\\377\\376.txt')\"");
+            const Run summary = runShell(script.arg(locale, "summary"), dir_.path());
+            QCOMPARE(summary.exitCode, 1);
+            QVERIFY2(summary.out.startsWith(name + "\tok\tbackward=1\t"), summary.out.constData());
+            const Run json = runShell(script.arg(locale, "json"), dir_.path());
+            QCOMPARE(json.exitCode, 1);
+            const auto objects = jsonLines(json.out);
+            QCOMPARE(objects.size(), 1);
+            QCOMPARE(objects[0]["file"].toString(), QStringLiteral("name\uFFFD\uFFFD.txt"));
+            const Run missing = runShell(
+                QStringLiteral("LC_ALL=%1 exec \"$0\" \"$(printf 'gone\\377.txt')\"").arg(locale),
+                dir_.path());
+            QCOMPARE(missing.exitCode, 2);
+            QCOMPARE(missing.err,
+                     QByteArray("tavrik-check: gone\xFF.txt: No such file or directory\n"));
+        }
+        ::unlink(path.constData());  // QTemporaryDir cannot name it to remove it
     }
 
     void explicitUtf8RefusesOtherBytes() {

@@ -1,97 +1,16 @@
-#include "InputText.h"
+#include "TextDecoding.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include <QFile>
-#include <QFileInfo>
-
-namespace tavrik::cli {
+namespace tavrik::files {
 
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 
 }  // namespace
-
-InputFile::~InputFile() {
-    close();
-}
-
-void InputFile::close() {
-    if (map_ != nullptr) {
-        file_.unmap(map_);
-        map_ = nullptr;
-    }
-    file_.close();
-    std::string().swap(buffer_);
-    bytes_ = {};
-}
-
-bool InputFile::open(const QString& name, QString& error) {
-    close();
-    if (name == QLatin1String("-")) {
-        if (!file_.open(stdin, QIODevice::ReadOnly)) {
-            error = file_.errorString();
-            return false;
-        }
-        return readAll(0, error);
-    }
-    if (name.isEmpty()) {
-        error = QStringLiteral("empty file name");
-        return false;
-    }
-    if (QFileInfo(name).isDir()) {
-        error = QStringLiteral("is a directory");
-        return false;
-    }
-    file_.setFileName(name);
-    if (!file_.open(QIODevice::ReadOnly)) {
-        error = file_.errorString();
-        return false;
-    }
-    const qint64 size = file_.isSequential() ? 0 : file_.size();
-    if (size > 0) {
-        // Mapping a regular file costs a fraction of reading it into a buffer
-        // (on this class of machine, a 100 MB read took longer than the
-        // check itself), and a UTF-8 file with CR LF breaks is then handed to
-        // the engine without any copy.
-        map_ = file_.map(0, size);
-        if (map_ != nullptr) {
-            bytes_ = std::string_view(reinterpret_cast<const char*>(map_),
-                                      static_cast<std::size_t>(size));
-            return true;
-        }
-    }
-    return readAll(size > 0 ? static_cast<std::size_t>(size) : 0, error);
-}
-
-// Reads the file to its end. `expected` is the size the file reports (0 for
-// pipes and special files); the loop does not trust it.
-bool InputFile::readAll(std::size_t expected, QString& error) {
-    std::size_t used = 0;
-    buffer_.resize(expected > 0 ? expected : kReadChunk);
-    for (;;) {
-        if (used == buffer_.size()) {
-            buffer_.resize(buffer_.size() + std::max(kReadChunk, buffer_.size() / 2));
-        }
-        const qint64 got =
-            file_.read(buffer_.data() + used, static_cast<qint64>(buffer_.size() - used));
-        if (got < 0) {
-            error = file_.errorString();
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    buffer_.resize(used);
-    bytes_ = buffer_;
-    return true;
-}
 
 std::string_view skipUtf8Bom(std::string_view bytes) {
     if (bytes.starts_with(kUtf8Bom)) {
@@ -126,6 +45,7 @@ bool isContinuation(unsigned char b) {
 struct Utf8Scan {
     bool valid = true;
     std::size_t loneBreaks = 0;  // lone CRs and lone LFs, each to become CR LF
+    std::size_t failedAt = 0;    // when not valid: offset of the first invalid byte
 };
 
 // Checks one character (or one CR LF pair) at `p` and steps over it;
@@ -186,7 +106,8 @@ bool stepCharacter(const unsigned char*& p, const unsigned char* end, Utf8Scan& 
 // made only of those, without CR, LF or the overlong leads C0/C1, is valid
 // when its continuation bytes are exactly the bytes after its lead bytes (a
 // lead in the last byte carries over into the next word). Anything else goes
-// through stepCharacter() until the end of that word.
+// through stepCharacter() until the end of that word, which also finds the
+// exact place of an invalid byte.
 Utf8Scan scanUtf8(std::string_view bytes) {
     Utf8Scan scan;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -207,8 +128,7 @@ Utf8Scan scanUtf8(std::string_view bytes) {
             const std::uint64_t continuations = bit7 & ~bit6;
             const std::uint64_t leads = bit7 & bit6;
             if (continuations != ((leads << 8) | carry)) {
-                scan.valid = false;
-                return scan;
+                break;  // stepCharacter() finds the exact byte
             }
             carry = leads >> 56;
             p += 8;
@@ -220,6 +140,8 @@ Utf8Scan scanUtf8(std::string_view bytes) {
         while (p < wordEnd) {
             if (!stepCharacter(p, end, scan)) {
                 scan.valid = false;
+                scan.failedAt = static_cast<std::size_t>(
+                    p - reinterpret_cast<const unsigned char*>(bytes.data()));
                 return scan;
             }
         }
@@ -381,9 +303,198 @@ void appendWindows1251AsUtf8(std::string& out, std::string_view bytes) {
     out.resize(start + size);
 }
 
-std::optional<std::string_view> prepareText(std::string_view bytes, Encoding encoding,
-                                            std::string& storage) {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// Lead bytes in valid UTF-8: one per multi-byte sequence.
+std::int64_t countLeads(std::string_view valid) {
+    std::int64_t leads = 0;
+    for (const char c : valid) {
+        leads += static_cast<unsigned char>(c) >= 0xC0 ? 1 : 0;
+    }
+    return leads;
+}
+
+struct Utf8Census {
+    std::int64_t multiByte = 0;  // valid sequences of two to four bytes
+    std::int64_t invalid = 0;    // bytes that start no valid sequence
+    std::size_t firstBad = 0;
+};
+
+// Counts, over bytes that are not valid UTF-8 as a whole, the valid
+// multi-byte sequences and the invalid bytes: the evidence for reading the
+// text as UTF-8 with replacements or as Windows-1251.
+Utf8Census censusUtf8(std::string_view bytes) {
+    Utf8Census census;
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const std::string_view rest = bytes.substr(offset);
+        const Utf8Scan scan = scanUtf8(rest);
+        if (scan.valid) {
+            census.multiByte += countLeads(rest);
+            break;
+        }
+        census.multiByte += countLeads(rest.substr(0, scan.failedAt));
+        if (census.invalid == 0) {
+            census.firstBad = offset + scan.failedAt;
+        }
+        ++census.invalid;
+        offset += scan.failedAt + 1;
+    }
+    return census;
+}
+
+enum class Counting : std::uint8_t { Utf8, Bytes, Utf16Le, Utf16Be };
+
+// Line and column of the byte at `offset`, counted over the bytes before it.
+TextPlace placeOf(std::string_view bytes, std::size_t offset, Counting counting) {
+    TextPlace place{1, 1};
+    const std::size_t unit = counting == Counting::Utf16Le || counting == Counting::Utf16Be ? 2 : 1;
+    bool afterCr = false;
+    for (std::size_t i = 0; i + unit <= offset; i += unit) {
+        std::uint32_t c = static_cast<unsigned char>(bytes[i]);
+        if (counting == Counting::Utf16Le) {
+            c |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        } else if (counting == Counting::Utf16Be) {
+            c = (c << 8) | static_cast<unsigned char>(bytes[i + 1]);
+        }
+        if (c == '\n' && afterCr) {
+            afterCr = false;  // the LF of a CR LF: the break is counted already
+            continue;
+        }
+        afterCr = c == '\r';
+        if (c == '\r' || c == '\n') {
+            ++place.line;
+            place.column = 1;
+            continue;
+        }
+        const bool continuation = counting == Counting::Utf8 ? (c & 0xC0) == 0x80
+                                  : unit == 2                ? (c >= 0xDC00 && c <= 0xDFFF)
+                                                             : false;
+        if (!continuation) {
+            ++place.column;
+        }
+    }
+    return place;
+}
+
+void appendCodePoint(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+std::string_view encodingName(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
+            return "utf-8";
+        case TextEncoding::Utf16Le:
+            return "utf-16le";
+        case TextEncoding::Utf16Be:
+            return "utf-16be";
+        case TextEncoding::Windows1251:
+            return "windows-1251";
+    }
+    return "utf-8";
+}
+
+std::int64_t appendUtf8Replacing(std::string& out, std::string_view bytes, std::size_t& firstBad) {
+    std::int64_t replaced = 0;
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const std::string_view rest = bytes.substr(offset);
+        const Utf8Scan scan = scanUtf8(rest);
+        if (scan.valid) {
+            appendWithCrLf(out, rest, scan.loneBreaks);
+            break;
+        }
+        appendWithCrLf(out, rest.substr(0, scan.failedAt));
+        out.append(kReplacement);
+        if (replaced == 0) {
+            firstBad = offset + scan.failedAt;
+        }
+        ++replaced;
+        offset += scan.failedAt + 1;
+    }
+    return replaced;
+}
+
+std::int64_t appendUtf16AsUtf8(std::string& out, std::string_view bytes, bool bigEndian,
+                               std::size_t& firstBad) {
+    std::int64_t replaced = 0;
+    auto bad = [&](std::size_t offset) {
+        if (replaced == 0) {
+            firstBad = offset;
+        }
+        ++replaced;
+        out.append(kReplacement);
+    };
+    const std::size_t n = bytes.size() / 2;
+    auto unitAt = [&](std::size_t i) -> std::uint32_t {
+        const auto a = static_cast<unsigned char>(bytes[2 * i]);
+        const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
+        return bigEndian ? (std::uint32_t{a} << 8) | b : (std::uint32_t{b} << 8) | a;
+    };
+    out.reserve(out.size() + bytes.size() + bytes.size() / 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t u = unitAt(i);
+        if (u == '\r' || u == '\n') {
+            out.append("\r\n");
+            if (u == '\r' && i + 1 < n && unitAt(i + 1) == '\n') {
+                ++i;
+            }
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && unitAt(i + 1) >= 0xDC00 &&
+                   unitAt(i + 1) <= 0xDFFF) {
+            appendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            bad(2 * i);
+        } else {
+            appendCodePoint(out, u);
+        }
+    }
+    if (bytes.size() % 2 != 0) {
+        bad(bytes.size() - 1);
+    }
+    return replaced;
+}
+
+std::optional<std::string_view> decodeText(std::string_view bytes, Encoding encoding,
+                                           std::string& storage, DecodeReport& report) {
     storage.clear();
+    report = DecodeReport{};
+    const bool utf8Bom = bytes.starts_with(kUtf8Bom);
+    const bool leBom = bytes.starts_with("\xFF\xFE");
+    const bool beBom = bytes.starts_with("\xFE\xFF");
+
+    if (encoding == Encoding::Utf16 || (encoding == Encoding::Auto && (leBom || beBom))) {
+        const bool bigEndian = beBom;
+        const std::string_view body = leBom || beBom ? bytes.substr(2) : bytes;
+        report.encoding = bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
+        std::size_t firstBad = 0;
+        report.replaced = appendUtf16AsUtf8(storage, body, bigEndian, firstBad);
+        if (report.replaced > 0) {
+            report.firstBad =
+                placeOf(body, firstBad, bigEndian ? Counting::Utf16Be : Counting::Utf16Le);
+        }
+        return std::string_view(storage);
+    }
+
     if (encoding != Encoding::Windows1251) {
         const std::string_view body = skipUtf8Bom(bytes);
         const Utf8Scan scan = scanUtf8(body);
@@ -397,9 +508,70 @@ std::optional<std::string_view> prepareText(std::string_view bytes, Encoding enc
         if (encoding == Encoding::Utf8) {
             return std::nullopt;
         }
+        // A UTF-8 byte-order mark decides; without one, UTF-8 wins when its
+        // valid multi-byte sequences outnumber the invalid bytes. Windows-1251
+        // Cyrillic is almost all invalid bytes, so a few stray bytes in a
+        // UTF-8 text and a Windows-1251 text are far apart.
+        const Utf8Census census = utf8Bom ? Utf8Census{} : censusUtf8(body);
+        if (utf8Bom || census.multiByte > census.invalid) {
+            std::size_t firstBad = 0;
+            report.replaced = appendUtf8Replacing(storage, body, firstBad);
+            report.firstBad = placeOf(body, firstBad, Counting::Utf8);
+            return std::string_view(storage);
+        }
+        report.fallback = true;
+        report.firstBad = placeOf(bytes, census.firstBad, Counting::Bytes);
     }
+    report.encoding = TextEncoding::Windows1251;
     appendWindows1251AsUtf8(storage, bytes);
     return std::string_view(storage);
 }
 
-}  // namespace tavrik::cli
+std::optional<std::string_view> prepareText(std::string_view bytes, Encoding encoding,
+                                            std::string& storage) {
+    DecodeReport report;
+    return decodeText(bytes, encoding, storage, report);
+}
+
+std::string warningMessage(std::string_view fileName, const DecodeReport& report) {
+    if (!report.hasWarning()) {
+        return {};
+    }
+    const std::string place = "line " + std::to_string(report.firstBad.line) + ", column " +
+                              std::to_string(report.firstBad.column);
+    std::string message(fileName);
+    if (report.fallback) {
+        message += ": not UTF-8 (the first invalid byte at " + place + "), read as " +
+                   std::string(encodingName(report.encoding));
+        return message;
+    }
+    const bool utf16 =
+        report.encoding == TextEncoding::Utf16Le || report.encoding == TextEncoding::Utf16Be;
+    message += ": read as " + std::string(encodingName(report.encoding)) + ", " +
+               std::to_string(report.replaced) + (utf16 ? " invalid code unit" : " invalid byte") +
+               (report.replaced == 1 ? "" : "s") + " replaced by U+FFFD (the first at " + place +
+               ")";
+    return message;
+}
+
+std::string validUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    std::string out;
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const std::string_view rest = bytes.substr(offset);
+        const Utf8Scan scan = scanUtf8(rest);
+        if (scan.valid) {
+            out.append(rest);
+            break;
+        }
+        out.append(rest.substr(0, scan.failedAt));
+        out.append(kReplacement);
+        offset += scan.failedAt + 1;
+    }
+    return out;
+}
+
+}  // namespace tavrik::files

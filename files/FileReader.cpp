@@ -1,0 +1,208 @@
+#include "FileReader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+namespace tavrik::files {
+
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Closes a descriptor when it goes.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// read() that retries when a signal interrupts it.
+ssize_t readSome(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+QString changedError() {
+    return QStringLiteral("the file changed while it was read");
+}
+
+}  // namespace
+
+std::string nativeFileName(const QString& name) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(name.size()));
+    const qsizetype n = name.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = name[i].unicode();
+        const bool escapedByte =
+            u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !name[i - 1].isHighSurrogate());
+        if (escapedByte) {
+            bytes += QFile::encodeName(name.mid(start, i - start)).toStdString();
+            bytes.push_back(static_cast<char>(u - 0xDC00));
+            start = i + 1;
+        }
+    }
+    bytes += QFile::encodeName(name.mid(start)).toStdString();
+    return bytes;
+}
+
+QString argumentFromBytes(std::string_view bytes) {
+    QString name;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    // Valid stretches are decoded as UTF-8, each invalid byte escaped alone.
+    auto validLength = [&](std::size_t at) -> std::size_t {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+        const std::size_t left = bytes.size() - at;
+        const unsigned char b = p[0];
+        auto cont = [&](std::size_t k) { return k < left && (p[k] & 0xC0) == 0x80; };
+        if (b < 0x80) {
+            return 1;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            return cont(1) ? 2 : 0;
+        }
+        if (b >= 0xE0 && b <= 0xEF) {
+            const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
+            return left >= 3 && p[1] >= lo && p[1] <= hi && cont(2) ? 3 : 0;
+        }
+        if (b >= 0xF0 && b <= 0xF4) {
+            const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
+            const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
+            return left >= 4 && p[1] >= lo && p[1] <= hi && cont(2) && cont(3) ? 4 : 0;
+        }
+        return 0;
+    };
+    while (i < bytes.size()) {
+        const std::size_t length = validLength(i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        name += QString::fromUtf8(bytes.data() + start, static_cast<qsizetype>(i - start));
+        name += QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i])));
+        start = ++i;
+    }
+    name += QString::fromUtf8(bytes.data() + start, static_cast<qsizetype>(i - start));
+    return name;
+}
+
+void FileContent::clear() {
+    data_.reset();
+    size_ = 0;
+}
+
+bool FileContent::read(const std::string& name, QString& error) {
+    clear();
+    if (name == "-") {
+        return readStream(STDIN_FILENO, error);
+    }
+    if (name.empty()) {
+        error = QStringLiteral("empty file name");
+        return false;
+    }
+    const Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        error = systemError(errno);
+        return false;
+    }
+    struct stat before {};
+    if (::fstat(file.get(), &before) != 0) {
+        error = systemError(errno);
+        return false;
+    }
+    if (S_ISDIR(before.st_mode)) {
+        error = QStringLiteral("is a directory");
+        return false;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        return readStream(file.get(), error);  // pipes, devices: no size to trust
+    }
+
+    // A regular file: read exactly the size it has, then make sure it had
+    // no more and did not change meanwhile. The buffer is not zeroed first.
+    const auto expected = static_cast<std::size_t>(before.st_size);
+    data_ = std::make_unique_for_overwrite<char[]>(expected + 1);
+    std::size_t used = 0;
+    while (used <= expected) {
+        const ssize_t got = readSome(file.get(), data_.get() + used, expected + 1 - used);
+        if (got < 0) {
+            error = systemError(errno);
+            clear();
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    struct stat after {};
+    if (used != expected || ::fstat(file.get(), &after) != 0 || after.st_size != before.st_size ||
+        !sameTime(after.st_mtim, before.st_mtim)) {
+        error = changedError();
+        clear();
+        return false;
+    }
+    size_ = used;
+    return true;
+}
+
+// Reads to the end of a stream whose size is not known beforehand.
+bool FileContent::readStream(int fd, QString& error) {
+    std::size_t capacity = kChunk;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == capacity) {
+            const std::size_t grown = capacity + capacity / 2;
+            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+            std::memcpy(bigger.get(), buffer.get(), used);
+            buffer = std::move(bigger);
+            capacity = grown;
+        }
+        const ssize_t got = readSome(fd, buffer.get() + used, capacity - used);
+        if (got < 0) {
+            error = systemError(errno);
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    data_ = std::move(buffer);
+    size_ = used;
+    return true;
+}
+
+}  // namespace tavrik::files

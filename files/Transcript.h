@@ -1,0 +1,38 @@
+// The engine's text of one input file, as tavrik-check reads it: the file
+// read whole (FileReader.h), its bytes decoded by the encoding rules of
+// TextDecoding.h, and the warnings that decoding gave.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+#include "FileReader.h"
+#include "TextDecoding.h"
+
+namespace tavrik::files {
+
+class Transcript {
+  public:
+    // Reads the file `name` (its bytes as given; "-" is standard input). On
+    // failure returns false and puts a reason (without the file name) into
+    // `error`.
+    bool read(const std::string& name, Encoding encoding, QString& error);
+
+    // UTF-8 with CR LF line breaks. Valid until the next read().
+    std::string_view text() const { return text_; }
+    TextEncoding encoding() const { return encoding_; }
+    // Each names the file; empty when the text was read without doubt.
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
+  private:
+    FileContent content_;
+    std::string storage_;
+    std::string_view text_;
+    TextEncoding encoding_ = TextEncoding::Utf8;
+    std::vector<std::string> warnings_;
+};
+
+}  // namespace tavrik::files
