@@ -117,33 +117,57 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
         unreadable_ = true;
         return;
     }
-    if (bytes.startsWith(kByteOrderMark)) {
-        byteOrderMark_ = true;
-        bytes.remove(0, 3);
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        form_ = bytes.startsWith("\xFF\xFE") ? Form::Utf16Le : Form::Utf16Be;
+        QStringDecoder decoder(form_ == Form::Utf16Le ? QStringDecoder::Utf16LE
+                                                      : QStringDecoder::Utf16BE);
+        text = decoder.decode(QByteArrayView(bytes).sliced(2));
+    } else {
+        if (bytes.startsWith(kByteOrderMark)) {
+            byteOrderMark_ = true;
+            bytes.remove(0, 3);
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        text = decoder.decode(bytes);
+        if (decoder.hasError()) {
+            form_ = Form::Bytes;
+            text = QString::fromLatin1(bytes);
+        }
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        latin1_ = true;
-        text = QString::fromLatin1(bytes);
+    // Lines end in CR LF, LF or a lone CR; the first break sets the style
+    // that added lines get.
+    qsizetype firstBreak = 0;
+    while (firstBreak < text.size() && text[firstBreak] != u'\r' && text[firstBreak] != u'\n') {
+        ++firstBreak;
     }
-    const qsizetype firstBreak = text.indexOf(u'\n');
-    if (firstBreak >= 0) {
-        lineBreak_ = firstBreak > 0 && text[firstBreak - 1] == u'\r' ? QStringLiteral("\r\n")
-                                                                     : QStringLiteral("\n");
+    if (firstBreak < text.size()) {
+        if (text[firstBreak] == u'\n') {
+            lineBreak_ = QStringLiteral("\n");
+        } else if (firstBreak + 1 < text.size() && text[firstBreak + 1] == u'\n') {
+            lineBreak_ = QStringLiteral("\r\n");
+        } else {
+            lineBreak_ = QStringLiteral("\r");
+        }
     }
     if (text.isEmpty()) {
         return;
     }
-    endsWithBreak_ = text.endsWith(u'\n');
-    if (endsWithBreak_) {
-        text.chop(1);
-    }
-    lines_ = text.split(u'\n');
-    for (QString& line : lines_) {
-        if (line.endsWith(u'\r')) {
-            line.chop(1);
+    endsWithBreak_ = text.endsWith(u'\n') || text.endsWith(u'\r');
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n') {
+            continue;
         }
+        lines_.append(text.mid(start, i - start));
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+            ++i;
+        }
+        start = i + 1;
+    }
+    if (start < n) {
+        lines_.append(text.mid(start));
     }
 }
 
@@ -241,8 +265,29 @@ void IniFile::save() const {
     if (endsWithBreak_ && !lines_.isEmpty()) {
         text += lineBreak_;
     }
-    QByteArray bytes = byteOrderMark_ ? QByteArray(kByteOrderMark) : QByteArray();
-    bytes += latin1_ ? text.toLatin1() : text.toUtf8();
+    QByteArray bytes;
+    switch (form_) {
+        case Form::Utf8:
+            bytes = byteOrderMark_ ? QByteArray(kByteOrderMark) : QByteArray();
+            bytes += text.toUtf8();
+            break;
+        case Form::Bytes:
+            bytes = text.toLatin1();
+            break;
+        case Form::Utf16Le:
+        case Form::Utf16Be: {
+            const bool little = form_ == Form::Utf16Le;
+            bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+            bytes.reserve(bytes.size() + 2 * text.size());
+            for (const QChar c : std::as_const(text)) {
+                const char high = static_cast<char>(c.unicode() >> 8);
+                const char low = static_cast<char>(c.unicode() & 0xFF);
+                bytes.append(little ? low : high);
+                bytes.append(little ? high : low);
+            }
+            break;
+        }
+    }
 
     QSaveFile file(path_);
     // QSaveFile::commit() does not notice a failure of the final flush of its

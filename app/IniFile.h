@@ -8,9 +8,10 @@
 // regard to letter case, and reads integers the way the file's readers always
 // have ("$1E", "x1E", "0x1E" hexadecimal; anything else the default).
 //
-// The file's own conventions are kept when it is rewritten: a UTF-8 byte
-// order mark, CR LF or LF line breaks, and bytes that are not UTF-8 (such a
-// file is read and written back byte for byte).
+// The file's own conventions are kept when it is rewritten: its line breaks
+// (CR LF, LF or CR alone, as its first break has it), its encoding (UTF-8,
+// with or without a byte order mark; UTF-16 LE or BE with its byte order
+// mark; bytes that are not UTF-8, read and written back byte for byte).
 #pragma once
 
 #include <QString>
@@ -61,13 +62,20 @@ class IniFile {
     std::optional<QString> readString(const QString& section, const QString& key) const;
     void writeString(const QString& section, const QString& key, const QString& value);
 
+    enum class Form : std::uint8_t {
+        Utf8,
+        Bytes,    // not UTF-8: each byte kept as it is (read as Latin-1)
+        Utf16Le,  // with its byte order mark
+        Utf16Be,
+    };
+
     QString path_;
     QStringList lines_;
     QString lineBreak_;
-    bool byteOrderMark_ = false;
-    bool latin1_ = false;        // the file is not UTF-8: keep its bytes as they are
-    bool endsWithBreak_ = true;  // whether the last line is followed by a line break
-    bool unreadable_ = false;    // the file exists but could not be read: never overwrite it
+    Form form_ = Form::Utf8;
+    bool byteOrderMark_ = false;  // UTF-8 with a byte order mark
+    bool endsWithBreak_ = true;   // whether the last line is followed by a line break
+    bool unreadable_ = false;     // the file exists but could not be read: never overwrite it
 };
 
 }  // namespace tavrik

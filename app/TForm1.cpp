@@ -214,6 +214,12 @@ void TForm1::loadSettings() {
                      QSize(kMinimumWindowWidth, kMinimumWindowHeight), currentScreens(), 0);
     move(place.position);
     resize(place.size);
+    // While the window stays where it was put, the place read is the one
+    // written back: a place fitted to today's screens (a second screen
+    // unplugged) is not forced on the file, and a place near the limits of
+    // an int, which Qt reports wrapped, comes back as it was.
+    readPlace_ = QPoint(settings.x, settings.y);
+    placedAt_ = place.position;
 }
 
 void TForm1::FormDestroy() {
@@ -230,8 +236,9 @@ void TForm1::FormDestroy() {
         settings.highlightLong = panel1_->checkBox2()->isChecked();
         settings.threshold = panel1_->threshold()->value();
         settings.separator = panel1_->options().separator;
-        settings.x = pos().x();
-        settings.y = pos().y();
+        const QPoint place = pos() == placedAt_ ? readPlace_ : pos();
+        settings.x = place.x();
+        settings.y = place.y();
         settings.height = height();
         settings.width = width();
         hide();

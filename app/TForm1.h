@@ -27,6 +27,7 @@
 // every error, shows it in the error box and lets the program go on.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -158,6 +159,10 @@ class TForm1 : public QWidget {
     bool closed_ = false;
     bool panel2Placed_ = false;
     bool settingsWritten_ = false;
+    // The position read from Settings.ini, and where the window was put for
+    // it (see loadSettings()).
+    QPoint readPlace_;
+    QPoint placedAt_;
 };
 
 }  // namespace tavrik::app

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@ namespace tavrik::files {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::size_t kMapAtLeast = std::size_t{4} << 20;
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -117,6 +119,25 @@ QString argumentFromBytes(std::string_view bytes) {
     return name;
 }
 
+void FileContent::Release::operator()(char* p) const {
+    if (mapped > 0) {
+        ::munmap(p, mapped);
+    } else {
+        delete[] p;
+    }
+}
+
+FileContent::Buffer FileContent::allocate(std::size_t size) {
+    if (size >= kMapAtLeast) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, size, MADV_HUGEPAGE);  // a hint: no harm when refused
+            return Buffer(static_cast<char*>(p), Release{size});
+        }
+    }
+    return Buffer(new char[size], Release{0});
+}
+
 void FileContent::clear() {
     data_.reset();
     size_ = 0;
@@ -152,7 +173,7 @@ bool FileContent::read(const std::string& name, QString& error) {
     // A regular file: read exactly the size it has, then make sure it had
     // no more and did not change meanwhile. The buffer is not zeroed first.
     const auto expected = static_cast<std::size_t>(before.st_size);
-    data_ = std::make_unique_for_overwrite<char[]>(expected + 1);
+    data_ = allocate(expected + 1);
     std::size_t used = 0;
     while (used <= expected) {
         const ssize_t got = readSome(file.get(), data_.get() + used, expected + 1 - used);
@@ -180,12 +201,12 @@ bool FileContent::read(const std::string& name, QString& error) {
 // Reads to the end of a stream whose size is not known beforehand.
 bool FileContent::readStream(int fd, QString& error) {
     std::size_t capacity = kChunk;
-    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    Buffer buffer = allocate(capacity);
     std::size_t used = 0;
     for (;;) {
         if (used == capacity) {
             const std::size_t grown = capacity + capacity / 2;
-            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+            Buffer bigger = allocate(grown);
             std::memcpy(bigger.get(), buffer.get(), used);
             buffer = std::move(bigger);
             capacity = grown;

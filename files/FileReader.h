@@ -37,9 +37,19 @@ class FileContent {
     void clear();
 
   private:
+    // Memory for the bytes, not zeroed. Large buffers are mapped with huge
+    // pages where the system allows them: touching 100 MB of small pages
+    // costs tens of thousands of page faults, more than the check itself.
+    struct Release {
+        std::size_t mapped;  // 0: allocated with new[]
+        void operator()(char* p) const;
+    };
+    using Buffer = std::unique_ptr<char[], Release>;
+    static Buffer allocate(std::size_t size);
+
     bool readStream(int fd, QString& error);
 
-    std::unique_ptr<char[]> data_;
+    Buffer data_{nullptr, Release{0}};
     std::size_t size_ = 0;
 };
 

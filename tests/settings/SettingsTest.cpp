@@ -58,6 +58,24 @@ class FileSizeLimit {
     void (*oldHandler_)(int) = nullptr;
 };
 
+// `text` in one of the forms a settings file may have: "utf-8", "utf-8-bom",
+// "utf-16le" or "utf-16be" (the last two with their byte order mark).
+QByteArray encode(const QString& text, const QString& form) {
+    if (form.startsWith(QLatin1String("utf-8"))) {
+        return (form.endsWith(QLatin1String("bom")) ? QByteArray("\xEF\xBB\xBF") : QByteArray()) +
+               text.toUtf8();
+    }
+    const bool little = form == QLatin1String("utf-16le");
+    QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(little ? low : high);
+        bytes.append(little ? high : low);
+    }
+    return bytes;
+}
+
 WindowSettings sample() {
     WindowSettings s;
     s.frameNumbers = true;
@@ -97,6 +115,9 @@ class SettingsTest : public QObject {
     void writingKeepsEveryOtherLine();
     void writingKeepsCrLfAndByteOrderMark();
     void writingKeepsBytesThatAreNotUtf8();
+    void writingKeepsTheFormOfTheFile_data();
+    void writingKeepsTheFormOfTheFile();
+    void extremePositionsRoundTrip();
     void writingAddsToFileWithoutFinalLineBreak();
     void roundTrip();
     void writeErrorNamesThePath_data();
@@ -151,6 +172,11 @@ void SettingsTest::readsIntegers_data() {
     QTest::newRow("key before any section") << QByteArray("time=45\n[Options]\n") << 60;
     QTest::newRow("commented out") << QByteArray("[Options]\n;time=45\n") << 60;
     QTest::newRow("CR LF") << QByteArray("[Options]\r\ntime=45\r\n") << 45;
+    QTest::newRow("CR only") << QByteArray("[Options]\rtime=45\r") << 45;
+    QTest::newRow("CR only, key in the next section")
+        << QByteArray("[Options]\r[Position]\rtime=45\r") << 60;
+    QTest::newRow("UTF-16 LE") << encode("[Options]\r\ntime=45\r\n", "utf-16le") << 45;
+    QTest::newRow("UTF-16 BE, CR only") << encode("[Options]\rtime=45", "utf-16be") << 45;
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[Options]\ntime=45\n") << 45;
     QTest::newRow("no final line break") << QByteArray("[Options]\ntime=45") << 45;
     QTest::newRow("first of two keys") << QByteArray("[Options]\ntime=45\ntime=50\n") << 45;
@@ -336,6 +362,66 @@ void SettingsTest::writingKeepsBytesThatAreNotUtf8() {
     tavrik::writeSettings(file(), sample());
     const QByteArray bytes = readBytes(file());
     QVERIFY(bytes.startsWith(comment + "[Options]\r\ntime=-5\r\n"));
+}
+
+void SettingsTest::writingKeepsTheFormOfTheFile_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("lineBreak");
+
+    QTest::newRow("UTF-8, LF") << "utf-8"
+                               << "\n";
+    QTest::newRow("UTF-8, CR LF") << "utf-8"
+                                  << "\r\n";
+    QTest::newRow("UTF-8, CR only") << "utf-8"
+                                    << "\r";
+    QTest::newRow("UTF-8 with BOM, CR only") << "utf-8-bom"
+                                             << "\r";
+    QTest::newRow("UTF-16 LE, CR LF") << "utf-16le"
+                                      << "\r\n";
+    QTest::newRow("UTF-16 LE, CR only") << "utf-16le"
+                                        << "\r";
+    QTest::newRow("UTF-16 BE, LF") << "utf-16be"
+                                   << "\n";
+}
+
+// The values of a file in any of these forms are read, and the file is
+// written back whole in its own form: no second encoding, no other breaks.
+void SettingsTest::writingKeepsTheFormOfTheFile() {
+    QFETCH(QString, form);
+    QFETCH(QString, lineBreak);
+    const QStringList before = {"; Настройки «Tavrik»", "[Options]", "Wrap=0", "time=45",
+                                "[Position]",           "W=1000"};
+    writeBytes(file(), encode(before.join(lineBreak) + lineBreak, form));
+    const WindowSettings read = tavrik::readSettings(file());
+    QCOMPARE(read.threshold, 45);
+    QCOMPARE(read.width, 1000);
+
+    tavrik::writeSettings(file(), sample());
+    const QStringList after = {"; Настройки «Tavrik»",
+                               "[Options]",
+                               "Wrap=1",
+                               "time=-5",
+                               "Number=1",
+                               "Inter=0",
+                               "punkt=0",
+                               "dvoe=0",
+                               "defis=1",
+                               "[Position]",
+                               "W=1024",
+                               "X=-8",
+                               "Y=120",
+                               "H=700"};
+    QCOMPARE(readBytes(file()), encode(after.join(lineBreak) + lineBreak, form));
+    QCOMPARE(tavrik::readSettings(file()).separator, Separator::Hyphen);
+}
+
+void SettingsTest::extremePositionsRoundTrip() {
+    writeBytes(file(), "[Position]\nX=-2147483648\nY=2147483647\n");
+    WindowSettings s = tavrik::readSettings(file());
+    QCOMPARE(s.x, std::numeric_limits<int>::min());
+    QCOMPARE(s.y, std::numeric_limits<int>::max());
+    tavrik::writeSettings(file(), s);
+    QVERIFY(readBytes(file()).startsWith("[Position]\nX=-2147483648\nY=2147483647\n"));
 }
 
 void SettingsTest::writingAddsToFileWithoutFinalLineBreak() {

@@ -132,6 +132,26 @@ class SettingsWindowTest : public QObject {
         QCOMPARE(form_->commandPanel()->threshold()->value(), 0);
     }
 
+    // Positions at the limits of an int come back as they were read while
+    // the window stays where it was put; a window the user moved writes its
+    // new place.
+    void extremePositionsAreWrittenBackAsRead() {
+        writeBytes(iniPath(), "[Position]\nX=-2147483648\nY=2147483647\n");
+        openForm(iniPath());
+        form_->close();
+        QVERIFY2(readBytes(iniPath()).startsWith("[Position]\nX=-2147483648\nY=2147483647\n"),
+                 readBytes(iniPath()).constData());
+
+        form_.reset();
+        writeBytes(iniPath(), "[Position]\nX=10\nY=20\n");
+        openForm(iniPath());
+        form_->move(30, 40);
+        const QPoint moved = form_->pos();
+        form_->close();
+        QVERIFY(readBytes(iniPath()).startsWith(
+            QStringLiteral("[Position]\nX=%1\nY=%2\n").arg(moved.x()).arg(moved.y()).toUtf8()));
+    }
+
     void fileWithNoSeparatorStartsWithTheColon() {
         writeBytes(iniPath(), "[Options]\npunkt=0\ndvoe=0\ndefis=0\n");
         openForm(iniPath());
