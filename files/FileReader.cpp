@@ -145,6 +145,7 @@ void FileContent::clear() {
 
 bool FileContent::read(const std::string& name, QString& error) {
     clear();
+    changed_ = false;
     if (name == "-") {
         return readStream(STDIN_FILENO, error);
     }
@@ -191,6 +192,7 @@ bool FileContent::read(const std::string& name, QString& error) {
     if (used != expected || ::fstat(file.get(), &after) != 0 || after.st_size != before.st_size ||
         !sameTime(after.st_mtim, before.st_mtim)) {
         error = changedError();
+        changed_ = true;
         clear();
         return false;
     }

@@ -33,6 +33,8 @@ class FileContent {
     bool read(const std::string& name, QString& error);
 
     std::string_view bytes() const { return {data_.get(), size_}; }
+    // After a failed read(): whether the file changed while it was read.
+    bool changed() const { return changed_; }
     // Frees the bytes.
     void clear();
 
@@ -51,6 +53,7 @@ class FileContent {
 
     Buffer data_{nullptr, Release{0}};
     std::size_t size_ = 0;
+    bool changed_ = false;
 };
 
 }  // namespace tavrik::files

@@ -1,6 +1,8 @@
 // The engine's text of one input file, as tavrik-check reads it: the file
-// read whole (FileReader.h), its bytes decoded by the encoding rules of
-// TextDecoding.h, and the warnings that decoding gave.
+// read whole (FileReader.h); a document (.docx, .odt, .html) read as the
+// window opens it (Document.h); any other file decoded by the encoding
+// rules of TextDecoding.h, without a copy where none is needed; and the
+// warnings that reading gave.
 #pragma once
 
 #include <string>

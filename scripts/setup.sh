@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wine fonts-dejavu-core
   qt6-translations-l10n
-  libzip-dev libxlsxwriter-dev
+  libzip-dev libxml2-dev libxlsxwriter-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev file
   python3

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "DocumentFixtures.h"
 #include "tavrik/engine.h"
 
 namespace {
@@ -397,6 +398,41 @@ class CheckCommandTest : public QObject {
         QCOMPARE(run.out.count('\n'), 1);
         QVERIFY(run.out.startsWith(clean.toUtf8() + "\tok\t"));
         QCOMPARE(QFileInfo(path).size(), 0);  // the helper did truncate it
+    }
+
+    // A document gives exactly the rows and counts of the same text saved as
+    // UTF-8 .txt; an old Word file is refused with a message.
+    void documentsReadAsTheirText() {
+        const QString text = QString::fromUtf8(kTypography).chopped(2) +
+                             QStringLiteral("\r\n00:00:05  Назад \r\n\t(скобка\u00A0«x»");
+        const QString txt = write(QStringLiteral("interview.txt"), text.toUtf8());
+        const Run expected = runCheck({"--format", "json", txt});
+        QCOMPARE(expected.exitCode, 1);
+        auto reference = jsonLines(expected.out);
+        QCOMPARE(reference.size(), 1);
+        QVERIFY(reference[0]["rows"].toArray().size() > 3);
+        reference[0].remove("file");
+        const std::string docx = tavrik::test::docxOfText(text);
+        const std::string odt = tavrik::test::odtOfText(text);
+        for (const auto& [name, bytes] :
+             {std::pair{QStringLiteral("interview.docx"), QByteArray::fromStdString(docx)},
+              std::pair{QStringLiteral("interview.odt"), QByteArray::fromStdString(odt)},
+              std::pair{QStringLiteral("docx-named.txt"), QByteArray::fromStdString(docx)}}) {
+            const Run run = runCheck({"--format", "json", write(name, bytes)});
+            QCOMPARE(run.exitCode, expected.exitCode);
+            QVERIFY2(run.err.isEmpty(), run.err.constData());
+            auto objects = jsonLines(run.out);
+            QCOMPARE(objects.size(), 1);
+            objects[0].remove("file");
+            QCOMPARE(objects[0], reference[0]);
+        }
+
+        const QString doc = write(QStringLiteral("old.doc"), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1...");
+        const Run refused = runCheck({"--format", "summary", doc});
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains(doc.toUtf8() + ": .doc documents cannot be read; save the "
+                                                     "document as .docx or .odt"),
+                 refused.err.constData());
     }
 
     // A name that is not UTF-8 opens the file it names and comes back in the

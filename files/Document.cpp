@@ -1,0 +1,159 @@
+#include "Document.h"
+
+#include <QFile>
+
+#include "FileReader.h"
+#include "OfficeReaders.h"
+#include "ZipArchive.h"
+
+namespace tavrik::files {
+
+namespace {
+
+bool endsWith(std::string_view name, std::string_view ending) {
+    if (name.size() < ending.size()) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - ending.size());
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = tail[i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != ending[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first bytes after a byte-order mark and white space, lower case.
+std::string head(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    }
+    while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\t' ||
+                              bytes.front() == '\r' || bytes.front() == '\n')) {
+        bytes.remove_prefix(1);
+    }
+    std::string start(bytes.substr(0, 16));
+    for (char& c : start) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return start;
+}
+
+bool isZip(std::string_view bytes) {
+    return bytes.starts_with("PK\x03\x04") || bytes.starts_with("PK\x05\x06");
+}
+
+std::optional<Document> readZipDocument(std::string_view bytes, std::string_view name,
+                                        const ReadOptions& options, ReadError& error) {
+    const auto zip = ZipArchive::open(bytes, error);
+    if (!zip) {
+        return std::nullopt;
+    }
+    if (zip->contains("word/document.xml")) {
+        return readDocx(*zip, options, error);
+    }
+    if (zip->contains("mimetype")) {
+        const auto mimetype = zip->read("mimetype", error);
+        if (!mimetype) {
+            return std::nullopt;
+        }
+        if (isOdtMimetype(*mimetype)) {
+            return readOdt(*zip, options, error);
+        }
+    }
+    error = {ReadFailure::Damaged,
+             endsWith(name, ".odt")
+                 ? QStringLiteral("not an OpenDocument text (no text mimetype)")
+                 : QStringLiteral("not a Word document (the archive has no word/document.xml)")};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DocumentKind> detectKind(std::string_view bytes, std::string_view name,
+                                       ReadError& error) {
+    const auto oldFormat = [&error](const char* format) {
+        error = {ReadFailure::OldFormat,
+                 QStringLiteral("%1 documents cannot be read; save the document as .docx or .odt")
+                     .arg(QLatin1String(format))};
+        return std::nullopt;
+    };
+    if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        return oldFormat(".doc");
+    }
+    if (bytes.starts_with("{\\rtf")) {
+        return oldFormat(".rtf");
+    }
+    if (isZip(bytes) || endsWith(name, ".docx")) {
+        return DocumentKind::Docx;  // or .odt: the archive's content tells them apart
+    }
+    if (endsWith(name, ".odt")) {
+        return DocumentKind::Odt;
+    }
+    const std::string start = head(bytes);
+    if (endsWith(name, ".html") || endsWith(name, ".htm") || start.starts_with("<!doctype html") ||
+        start.starts_with("<html")) {
+        return DocumentKind::Html;
+    }
+    if (endsWith(name, ".doc")) {
+        return oldFormat(".doc");
+    }
+    if (endsWith(name, ".rtf")) {
+        return oldFormat(".rtf");
+    }
+    return DocumentKind::Text;
+}
+
+std::optional<Document> readDocumentBytes(std::string_view bytes, std::string_view name,
+                                          const ReadOptions& options, ReadError& error) {
+    const auto kind = detectKind(bytes, name, error);
+    if (!kind) {
+        return std::nullopt;
+    }
+    switch (*kind) {
+        case DocumentKind::Docx:
+        case DocumentKind::Odt:
+            return readZipDocument(bytes, name, options, error);
+        case DocumentKind::Html:
+            return readHtml(bytes, name, options, error);
+        case DocumentKind::Text:
+            break;
+    }
+    Document document;
+    DecodeReport report;
+    std::string storage;
+    const auto text = decodeText(bytes, options.encoding, storage, report);
+    if (!text) {
+        error = {ReadFailure::NotUtf8, QStringLiteral("not valid UTF-8")};
+        return std::nullopt;
+    }
+    document.text = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
+    document.encoding = report.encoding;
+    if (report.hasWarning()) {
+        document.warnings.append(QString::fromStdString(warningMessage(name, report)));
+    }
+    return document;
+}
+
+std::optional<Document> readDocument(const std::string& nativeName, std::string_view displayName,
+                                     const ReadOptions& options, ReadError& error) {
+    FileContent content;
+    QString message;
+    if (!content.read(nativeName, message)) {
+        error = {content.changed() ? ReadFailure::Changed : ReadFailure::CannotRead, message};
+        return std::nullopt;
+    }
+    return readDocumentBytes(content.bytes(), displayName, options, error);
+}
+
+std::optional<Document> readDocument(const QString& path, const ReadOptions& options,
+                                     ReadError& error) {
+    const std::string name = nativeFileName(path);
+    return readDocument(name, name, options, error);
+}
+
+}  // namespace tavrik::files

@@ -1,0 +1,25 @@
+// The readers of the word processors' formats and of HTML, used by
+// readDocument(); see Document.h for what text they give.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "Document.h"
+
+namespace tavrik::files {
+
+class ZipArchive;
+
+// The "mimetype" member of an OpenDocument text.
+bool isOdtMimetype(std::string_view mimetype);
+
+std::optional<Document> readDocx(const ZipArchive& zip, const ReadOptions& options,
+                                 ReadError& error);
+std::optional<Document> readOdt(const ZipArchive& zip, const ReadOptions& options,
+                                ReadError& error);
+// `name` names the file in warnings about its encoding.
+std::optional<Document> readHtml(std::string_view bytes, std::string_view name,
+                                 const ReadOptions& options, ReadError& error);
+
+}  // namespace tavrik::files

@@ -1,0 +1,333 @@
+// The document readers: what text each format gives, the formats that come
+// with it, and the damaged, bomb and refused cases.
+#include "Document.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <string>
+
+#include "DocumentFixtures.h"
+
+namespace {
+
+using tavrik::files::CharFormat;
+using tavrik::files::Document;
+using tavrik::files::DocumentKind;
+using tavrik::files::ReadError;
+using tavrik::files::ReadFailure;
+
+struct ReaderCase {
+    const char* name;
+    std::string body;
+    const char* text;  // UTF-8
+};
+
+std::optional<Document> read(const std::string& bytes, const char* name, ReadError& error) {
+    return tavrik::files::readDocumentBytes(bytes, name, {}, error);
+}
+
+void expectTexts(const std::vector<ReaderCase>& cases, std::string (*make)(const std::string&),
+                 const char* fileName, DocumentKind kind) {
+    for (const auto& c : cases) {
+        ReadError error;
+        const auto document = read(make(c.body), fileName, error);
+        ASSERT_TRUE(document) << c.name << ": " << error.message.toStdString();
+        EXPECT_EQ(document->kind, kind) << c.name;
+        EXPECT_EQ(document->text.toStdString(), c.text) << c.name;
+    }
+}
+
+std::string odtBody(const std::string& body) {
+    return tavrik::test::makeOdt(body);
+}
+
+std::string html(const std::string& body) {
+    return body;
+}
+
+TEST(DocxReader, Text) {
+    const std::vector<ReaderCase> cases = {
+        {"paragraphs", "<w:p><w:r><w:t>Один</w:t></w:r></w:p><w:p><w:r><w:t>Два</w:t></w:r></w:p>",
+         "Один\r\nДва"},
+        {"runs join", "<w:p><w:r><w:t>Од</w:t></w:r><w:r><w:t>ин</w:t></w:r></w:p>", "Один"},
+        {"tab and line break",
+         "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:cr/><w:t>d</w:t></w:r></"
+         "w:p>",
+         "a\tb\r\nc\r\nd"},
+        {"spaces exact", "<w:p><w:r><w:t xml:space=\"preserve\">  a  b </w:t></w:r></w:p>",
+         "  a  b "},
+        {"no-break space", "<w:p><w:r><w:t>a\u00A0b</w:t></w:r></w:p>", "a\u00A0b"},
+        {"tracked changes",
+         "<w:p><w:r><w:t xml:space=\"preserve\">keep </w:t></w:r><w:del><w:r><w:delText>gone</"
+         "w:delText></w:r></w:del><w:ins><w:r><w:t>new</w:t></w:r></w:ins></w:p>"
+         "<w:del><w:p><w:r><w:delText>all gone</w:delText></w:r></w:p></w:del>",
+         "keep new"},
+        {"field results",
+         "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE "
+         "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></"
+         "w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:fldSimple "
+         "w:instr=\"DATE\"><w:r><w:t> "
+         "1.1</w:t></w:r></w:fldSimple></w:p>",
+         "7 1.1"},
+        {"table cells",
+         "<w:tbl><w:tblPr/><w:tr><w:tc><w:tcPr/><w:p><w:r><w:t>A1</w:t></w:r></w:p></"
+         "w:tc><w:tc><w:p><w:"
+         "r><w:t>B1</w:t></w:r></w:p><w:p><w:r><w:t>B1b</w:t></w:r></w:p></w:tc></w:tr></"
+         "w:tbl><w:p/>",
+         "A1\r\nB1\r\nB1b\r\n"},
+        {"empty paragraph",
+         "<w:p><w:r><w:t>a</w:t></w:r></w:p><w:p/><w:p><w:r><w:t>b</w:t></w:r></w:p>",
+         "a\r\n\r\nb"},
+        {"tab stops and comments are no text",
+         "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr><w:"
+         "commentRangeStart w:id=\"0\"/><w:r><w:t>x</w:t></w:r><w:commentRangeEnd "
+         "w:id=\"0\"/><w:r><w:"
+         "commentReference w:id=\"0\"/></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>",
+         "x"},
+        {"hyperlink",
+         "<w:p><w:hyperlink r:id=\"rId1\"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>", "link"},
+        {"heading with properties",
+         "<w:p><w:pPr><w:pStyle "
+         "w:val=\"Heading1\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p><w:p><w:"
+         "r><w:t>Text</w:t></w:r></w:p>",
+         "Title\r\nText"},
+    };
+    expectTexts(cases, tavrik::test::makeDocx, "a.docx", DocumentKind::Docx);
+}
+
+TEST(DocxReader, Formats) {
+    ReadError error;
+    const auto document =
+        read(tavrik::test::makeDocx(
+                 "<w:p><w:r><w:t xml:space=\"preserve\">plain </w:t></w:r><w:r><w:rPr><w:rFonts "
+                 "w:ascii=\"Arial\"/><w:b/><w:i/><w:u w:val=\"single\"/><w:color "
+                 "w:val=\"FF0000\"/><w:sz "
+                 "w:val=\"28\"/></w:rPr><w:t>all</w:t></w:r><w:r><w:rPr><w:b w:val=\"0\"/><w:u "
+                 "w:val=\"none\"/></w:rPr><w:t> off</w:t></w:r></w:p><w:p><w:r><w:rPr><w:i/></"
+                 "w:rPr><w:t>it</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>alic</w:t></w:r></w:p>"),
+             "f.docx", error);
+    ASSERT_TRUE(document) << error.message.toStdString();
+    EXPECT_EQ(document->text, QStringLiteral("plain all off\r\nitalic"));
+    ASSERT_EQ(document->runs.size(), 2u);
+    const auto& all = document->runs[0];
+    EXPECT_EQ(all.offset, 6);
+    EXPECT_EQ(all.length, 3);
+    EXPECT_TRUE(all.format.bold && all.format.italic && all.format.underline);
+    EXPECT_EQ(all.format.color, 0xFF0000u);
+    EXPECT_EQ(all.format.pointSize, 14.0);
+    EXPECT_EQ(all.format.family, QStringLiteral("Arial"));
+    const auto& italic = document->runs[1];  // two runs of one format merge
+    EXPECT_EQ(italic.offset, 15);
+    EXPECT_EQ(italic.length, 6);
+    CharFormat expected;
+    expected.italic = true;
+    EXPECT_EQ(italic.format, expected);
+
+    // Without formats, the same text and no runs.
+    const auto bare = tavrik::files::readDocumentBytes(
+        tavrik::test::makeDocx("<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r></w:p>"), "b.docx",
+        {tavrik::files::Encoding::Auto, false}, error);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->text, QStringLiteral("b"));
+    EXPECT_TRUE(bare->runs.empty());
+}
+
+TEST(OdtReader, Text) {
+    const std::vector<ReaderCase> cases = {
+        {"paragraphs and headings",
+         "<text:h text:outline-level=\"1\">Title</text:h><text:p>a</text:p>", "Title\r\na"},
+        {"text:s", "<text:p>a<text:s text:c=\"3\"/>b<text:s/>c</text:p>", "a   b c"},
+        {"leading spaces", "<text:p><text:s text:c=\"2\"/>a</text:p>", "  a"},
+        {"tab and line break", "<text:p>a<text:tab/>b<text:line-break/>c</text:p>", "a\tb\r\nc"},
+        {"white space collapses", "<text:p>a \n   b </text:p>", "a b "},
+        {"no-break space", "<text:p>a\u00A0\u00A0b</text:p>", "a\u00A0\u00A0b"},
+        {"spans",
+         "<text:p>Од<text:span text:style-name=\"T1\">ин</text:span> "
+         "<text:span>два</text:span></text:p>",
+         "Один два"},
+        {"tracked changes",
+         "<text:tracked-changes><text:changed-region text:id=\"c1\"><text:deletion><office:change-"
+         "info><dc:creator>x</dc:creator></office:change-info><text:p>gone</text:p></"
+         "text:deletion></text:changed-region><text:changed-region "
+         "text:id=\"c2\"><text:insertion/></text:changed-region></text:tracked-changes>"
+         "<text:p>keep<text:change text:change-id=\"c1\"/> <text:change-start "
+         "text:change-id=\"c2\"/>new<text:change-end text:change-id=\"c2\"/></text:p>",
+         "keep new"},
+        {"table cells",
+         "<table:table><table:table-column/><table:table-row><table:table-cell><text:p>A1</"
+         "text:p></"
+         "table:table-cell><table:table-cell><text:p>B1</text:p><text:p>B1b</text:p></"
+         "table:table-cell></table:table-row></table:table>",
+         "A1\r\nB1\r\nB1b"},
+        {"notes and comments left out",
+         "<text:p>a<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>"
+         "note</text:p></text:note-body></text:note>b<office:annotation><dc:creator>x</"
+         "dc:creator><text:p>comment</text:p></office:annotation></text:p>",
+         "ab"},
+        {"field results", "<text:p>p. <text:page-number>3</text:page-number></text:p>", "p. 3"},
+        {"list",
+         "<text:list><text:list-item><text:p>one</text:p></text:list-item><text:list-item><text:"
+         "p>two</text:p></text:list-item></text:list>",
+         "one\r\ntwo"},
+        {"empty paragraph", "<text:p>a</text:p><text:p/><text:p>b</text:p>", "a\r\n\r\nb"},
+    };
+    expectTexts(cases, odtBody, "a.odt", DocumentKind::Odt);
+}
+
+TEST(OdtReader, Formats) {
+    ReadError error;
+    const auto document = read(
+        tavrik::test::makeOdt(
+            "<text:p text:style-name=\"P1\">p <text:span text:style-name=\"T1\">bold</text:span> "
+            "<text:span text:style-name=\"T2\">u</text:span></text:p>",
+            "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties "
+            "fo:font-weight=\"bold\" fo:font-style=\"italic\" fo:color=\"#00ff00\" "
+            "fo:font-size=\"16pt\" "
+            "style:font-name=\"Liberation Serif\"/></style:style>"
+            "<style:style style:name=\"T2\" style:family=\"text\"><style:text-properties "
+            "style:text-underline-style=\"solid\"/></style:style>"
+            "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:text-properties "
+            "fo:font-size=\"10pt\"/></style:style>",
+            "<style:font-face style:name=\"Liberation Serif\" svg:font-family=\"'Liberation "
+            "Serif'\"/>"),
+        "f.odt", error);
+    ASSERT_TRUE(document) << error.message.toStdString();
+    EXPECT_EQ(document->text, QStringLiteral("p bold u"));
+    ASSERT_EQ(document->runs.size(), 4u);
+    EXPECT_EQ(document->runs[0].length, 2);  // "p ": the paragraph's size only
+    EXPECT_EQ(document->runs[0].format.pointSize, 10.0);
+    const auto& bold = document->runs[1];
+    EXPECT_EQ(bold.offset, 2);
+    EXPECT_EQ(bold.length, 4);
+    EXPECT_TRUE(bold.format.bold && bold.format.italic);
+    EXPECT_EQ(bold.format.color, 0x00FF00u);
+    EXPECT_EQ(bold.format.pointSize, 16.0);
+    EXPECT_EQ(bold.format.family, QStringLiteral("Liberation Serif"));
+    EXPECT_TRUE(document->runs[3].format.underline);
+    EXPECT_EQ(document->runs[3].offset, 7);
+}
+
+TEST(HtmlReader, Text) {
+    const std::vector<ReaderCase> cases = {
+        {"paragraphs", "<html><body><p>a</p><p>b</p></body></html>", "a\r\nb"},
+        {"white space and br", "<p>a\n   b<br>c</p>\n<p>  d  </p>", "a b\r\nc\r\nd"},
+        {"no-break spaces", "<p>a&nbsp;&nbsp;b</p>", "a\u00A0\u00A0b"},
+        {"head, script and style left out",
+         "<!DOCTYPE html><html><head><title>T</title><style>p{}</style></head><body><script>x()</"
+         "script><p>text</p></body></html>",
+         "text"},
+        {"headings, lists and table cells",
+         "<h1>Title</h1><ul><li>one</li><li>two</li></ul><table><tr><td>A1</td><td>B1</td></tr></"
+         "table>",
+         "Title\r\none\r\ntwo\r\nA1\r\nB1"},
+        {"inline elements", "<p>Од<b>ин</b> <i>два</i></p>", "Один два"},
+        {"pre", "<pre>a  b\n  c</pre>", "a  b\r\n  c"},
+        {"unclosed tags", "<p>a<p>b<div>c", "a\r\nb\r\nc"},
+        {"entities", "<p>&laquo;a&raquo; &lt;b&gt; &amp; &#8230;</p>", "«a» <b> & …"},
+    };
+    expectTexts(cases, html, "a.html", DocumentKind::Html);
+}
+
+TEST(HtmlReader, EncodingsAndFormats) {
+    ReadError error;
+    // A declared Windows-1251 charset decodes without a warning.
+    const auto declared = read(
+        "<html><head><meta charset=\"windows-1251\"></head><body><p>\xCF\xF0\xE8</p></body></html>",
+        "a.htm", error);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->text, QStringLiteral("При"));
+    EXPECT_TRUE(declared->warnings.isEmpty());
+    // None declared: the text file's rules, with their warning.
+    const auto guessed = read("<p>\xCF\xF0\xE8</p>", "b.html", error);
+    ASSERT_TRUE(guessed);
+    EXPECT_EQ(guessed->text, QStringLiteral("При"));
+    ASSERT_EQ(guessed->warnings.size(), 1);
+    EXPECT_TRUE(guessed->warnings[0].startsWith(QStringLiteral("b.html: not UTF-8")));
+
+    const auto formatted = read(
+        "<p><b>x</b><span style=\"color:#f00; font-size:14pt; font-family:'Times New "
+        "Roman', serif\">y</span><u>z</u></p>",
+        "c.html", error);
+    ASSERT_TRUE(formatted);
+    EXPECT_EQ(formatted->text, QStringLiteral("xyz"));
+    ASSERT_EQ(formatted->runs.size(), 3u);
+    EXPECT_TRUE(formatted->runs[0].format.bold);
+    EXPECT_EQ(formatted->runs[1].format.color, 0xFF0000u);
+    EXPECT_EQ(formatted->runs[1].format.pointSize, 14.0);
+    EXPECT_EQ(formatted->runs[1].format.family, QStringLiteral("Times New Roman"));
+    EXPECT_TRUE(formatted->runs[2].format.underline);
+}
+
+TEST(Documents, RecognisedByContent) {
+    ReadError error;
+    const auto docx =
+        read(tavrik::test::makeDocx("<w:p><w:r><w:t>x</w:t></w:r></w:p>"), "x.txt", error);
+    ASSERT_TRUE(docx);
+    EXPECT_EQ(docx->kind, DocumentKind::Docx);
+    const auto odt = read(tavrik::test::makeOdt("<text:p>y</text:p>"), "noname", error);
+    ASSERT_TRUE(odt);
+    EXPECT_EQ(odt->kind, DocumentKind::Odt);
+    const auto html = read("<!DOCTYPE HTML><p>z</p>", "page", error);
+    ASSERT_TRUE(html);
+    EXPECT_EQ(html->kind, DocumentKind::Html);
+    const auto text = read("a\nb", "notes.txt", error);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->kind, DocumentKind::Text);
+    EXPECT_EQ(text->text, QStringLiteral("a\r\nb"));
+}
+
+TEST(Documents, Failures) {
+    std::string zeros(4 << 20, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* file;
+        ReadFailure kind;
+        const char* message;  // a part of it
+    } cases[] = {
+        {"Word 97", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 rest", "a.doc", ReadFailure::OldFormat,
+         "save the document as .docx or .odt"},
+        {"RTF", "{\\rtf1\\ansi hello}", "a.txt", ReadFailure::OldFormat, ".rtf"},
+        {"named .doc", "plain text", "old.DOC", ReadFailure::OldFormat, ".doc documents"},
+        {"damaged zip", "PK\x03\x04 this is no archive at all", "a.docx", ReadFailure::Damaged,
+         "zip"},
+        {"cut zip", tavrik::test::makeDocx("<w:p/>").substr(0, 100), "a.docx", ReadFailure::Damaged,
+         "zip"},
+        {"zip of something else", tavrik::test::makeZip({{"a.txt", "x"}}), "a.docx",
+         ReadFailure::Damaged, "word/document.xml"},
+        {"bad XML", tavrik::test::makeZip({{"word/document.xml", "<w:document><w:body>"}}),
+         "a.docx", ReadFailure::Damaged, "word/document.xml is not well-formed XML"},
+        {"bad odt XML",
+         tavrik::test::makeZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                {"content.xml", "<a><b></a>"}}),
+         "a.odt", ReadFailure::Damaged, "content.xml"},
+        {"zip bomb", tavrik::test::makeZip({{"word/document.xml", zeros}}), "a.docx",
+         ReadFailure::TooLarge, "zip bomb"},
+    };
+    for (const auto& c : cases) {
+        ReadError error;
+        const auto document = read(c.bytes, c.file, error);
+        EXPECT_FALSE(document) << c.name;
+        EXPECT_EQ(error.kind, c.kind) << c.name;
+        EXPECT_TRUE(error.message.contains(QString::fromUtf8(c.message)))
+            << c.name << ": " << error.message.toStdString();
+    }
+}
+
+// The same text as .txt, .docx and .odt reads the same.
+TEST(Documents, SameTextInEveryFormat) {
+    const QString text = QStringLiteral(
+        "00:00:10 Первый  абзац «цитата» \r\n\t00:00:20 Второй\u00A0абзац (скобка…\r\n\r\nконец");
+    ReadError error;
+    for (const auto& [bytes, name] : {std::pair{tavrik::test::docxOfText(text), "t.docx"},
+                                      std::pair{tavrik::test::odtOfText(text), "t.odt"},
+                                      std::pair{text.toStdString(), "t.txt"}}) {
+        const auto document = read(bytes, name, error);
+        ASSERT_TRUE(document) << name << ": " << error.message.toStdString();
+        EXPECT_EQ(document->text, text) << name;
+    }
+}
+
+}  // namespace
