@@ -230,7 +230,7 @@ bool declaresEncoding(std::string_view bytes) {
     const QByteArray head =
         QByteArray(bytes.data(), qsizetype(std::min<std::size_t>(bytes.size(), 4096))).toLower();
     return head.contains("charset=") || head.contains("charset =") ||
-           head.contains("<?xml version") && head.contains("encoding=");
+           (head.contains("<?xml version") && head.contains("encoding="));
 }
 
 }  // namespace
