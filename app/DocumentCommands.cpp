@@ -155,6 +155,9 @@ bool DocumentCommands::openFile(const QString& path) {
     if (!replaceText(opened)) {
         return false;
     }
+    if (!opened.warnings.isEmpty()) {
+        showPlainBox(&form_, opened.warnings.join(QLatin1Char('\n')));
+    }
     const SaveFormat format = documents::formatForFileName(path);
     setFile(path, opened.windows1251 && format == SaveFormat::TextUtf8 ? SaveFormat::TextWindows1251
                                                                        : format);

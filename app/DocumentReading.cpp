@@ -1,29 +1,86 @@
 #include "DocumentReading.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
+#include <QFont>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "Document.h"
 
 namespace tavrik::app {
 
 OpenError::OpenError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
+namespace {
+
+QTextCharFormat charFormat(const files::CharFormat& format) {
+    QTextCharFormat out;
+    if (format.bold) {
+        out.setFontWeight(QFont::Bold);
+    }
+    if (format.italic) {
+        out.setFontItalic(true);
+    }
+    if (format.underline) {
+        out.setFontUnderline(true);
+    }
+    if (format.color) {
+        out.setForeground(QColor::fromRgb(static_cast<QRgb>(*format.color)));
+    }
+    if (format.pointSize > 0) {
+        out.setFontPointSize(format.pointSize);
+    }
+    if (!format.family.isEmpty()) {
+        out.setFontFamilies({format.family});
+    }
+    return out;
+}
+
+QString failure(const QString& path, const files::ReadError& error) {
+    const QString name = QDir::toNativeSeparators(path);
+    switch (error.kind) {
+        case files::ReadFailure::OldFormat:
+            return QStringLiteral(
+                       "Файл «%1» сохранён в формате .doc или .rtf, которого Tavrik не "
+                       "читает. Сохраните его как .docx или .odt и откройте снова")
+                .arg(name);
+        case files::ReadFailure::Damaged:
+            return QStringLiteral("Файл «%1» повреждён (%2)").arg(name, error.message);
+        case files::ReadFailure::TooLarge:
+            return QStringLiteral("Файл «%1» распаковывается в слишком большой объём (%2)")
+                .arg(name, error.message);
+        case files::ReadFailure::Changed:
+            return QStringLiteral("Файл «%1» изменился, пока его читали; откройте его снова")
+                .arg(name);
+        case files::ReadFailure::CannotRead:
+        case files::ReadFailure::NotUtf8:
+            break;
+    }
+    return QStringLiteral("Не удалось открыть файл «%1» (%2)").arg(name, error.message);
+}
+
+}  // namespace
+
 OpenedText readDocumentFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw OpenError(QStringLiteral("Не удалось открыть файл «%1»: %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+    files::ReadError error;
+    std::optional<files::Document> document = files::readDocument(path, {}, error);
+    if (!document) {
+        throw OpenError(failure(path, error));
     }
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8);
     OpenedText opened;
-    opened.text = decoder.decode(bytes);
-    if (opened.text.startsWith(QChar(0xFEFF))) {
-        opened.text.remove(0, 1);
+    opened.text = std::move(document->text);
+    opened.runs.reserve(document->runs.size());
+    for (const files::FormatRun& run : document->runs) {
+        opened.runs.push_back({run.offset, run.length, charFormat(run.format)});
     }
+    opened.windows1251 = document->kind == files::DocumentKind::Text &&
+                         document->encoding == files::TextEncoding::Windows1251;
+    opened.warnings = std::move(document->warnings);
     return opened;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@ struct OpenedText {
     QString text;  // line breaks as CR LF (a lone CR or LF is a break as well)
     std::vector<CharacterRun> runs;
     bool windows1251 = false;  // a plain-text file read as Windows-1251
+    QStringList warnings;      // each names the file: a guessed encoding, replaced bytes
 };
 
 // A file that cannot be opened; the message names the file and says why.
@@ -37,7 +39,7 @@ class OpenError : public std::runtime_error {
 // Reads a file for the window; throws OpenError.
 using DocumentReader = std::function<OpenedText(const QString& path)>;
 
-// The program's reader: texts and documents by their content.
+// The program's reader: texts and documents by their content (files/Document.h).
 OpenedText readDocumentFile(const QString& path);
 
 // A document of the text, its breaks as paragraphs, in the format `base`

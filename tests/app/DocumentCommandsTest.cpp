@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 #include <deque>
@@ -17,6 +18,7 @@
 
 #include "AppFont.h"
 #include "DocumentCommands.h"
+#include "DocumentWriter.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "ResultsModel.h"
@@ -146,6 +148,35 @@ class DocumentCommandsTest : public QObject {
         QVERIFY(!form_->inResultsMode());
         // One undo brings back what the open replaced.
         form_->editor()->undo();
+        QCOMPARE(text(), kPlaceholder);
+    }
+
+    void openDocxKeepsItsFormats() {
+        openForm();
+        QTextDocument saved;
+        QTextCursor cursor(&saved);
+        cursor.insertText(QStringLiteral("00:00:01 "));
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        cursor.insertText(QStringLiteral("жирно"), bold);
+        tavrik::documents::saveDocument(saved, path("f.docx"), SaveFormat::Docx);
+        openAnswer_ = path("f.docx");
+        key(Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(boxes_.empty());
+        QCOMPARE(text(), QStringLiteral("00:00:01 жирно"));
+        QTextCursor at(form_->editor()->document());
+        at.setPosition(11);
+        QCOMPARE(at.charFormat().fontWeight(), int(QFont::Bold));
+        at.setPosition(2);
+        QVERIFY(at.charFormat().fontWeight() != int(QFont::Bold));
+        QCOMPARE(documents()->fileFormat(), SaveFormat::Docx);
+    }
+
+    void oldFormatsAreRefusedByName() {
+        openForm();
+        openThroughDialog("old.rtf", "{\\rtf1\\ansi text}");
+        QCOMPARE(boxes_.size(), 1u);
+        QVERIFY2(boxes_[0].contains(QStringLiteral(".docx")), qPrintable(boxes_[0]));
         QCOMPARE(text(), kPlaceholder);
     }
 

@@ -1,0 +1,125 @@
+// Save then open gives the same text, and for .docx and .odt (and .html) the
+// same formatting of its runs: our writers against the program's readers.
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "DocumentReading.h"
+#include "DocumentWriter.h"
+
+using tavrik::app::buildDocument;
+using tavrik::app::readDocumentFile;
+using tavrik::documents::documentPlainText;
+using tavrik::documents::SaveFormat;
+
+namespace {
+
+const QString kText = QStringLiteral(
+    "00:00:01  Начало,\tдва  пробела.\r\n\r\nжирный\u00A0красный «курсив» (подчёркнуто)\r\n"
+    "00:00:05 Конец строки \r\nпоследняя");
+
+// kText with: "жирный" bold, red, 14 pt Arial; "«курсив»" italic; "(подчёркнуто)" underlined.
+void fill(QTextDocument& document) {
+    document.setPlainText(QString(kText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const QString plain = document.toPlainText();
+    const auto apply = [&](const QString& what, const QTextCharFormat& format) {
+        QTextCursor cursor(&document);
+        const auto at = static_cast<int>(plain.indexOf(what));
+        cursor.setPosition(at);
+        cursor.setPosition(at + static_cast<int>(what.size()), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
+    };
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setForeground(QColor(0xC0, 0x10, 0x20));
+    bold.setFontPointSize(14);
+    bold.setFontFamilies({QStringLiteral("Arial")});
+    apply(QStringLiteral("жирный"), bold);
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    apply(QStringLiteral("«курсив»"), italic);
+    QTextCharFormat underline;
+    underline.setFontUnderline(true);
+    apply(QStringLiteral("(подчёркнуто)"), underline);
+}
+
+QTextCharFormat formatOf(const QTextDocument& document, const QString& what) {
+    QTextCursor cursor(const_cast<QTextDocument*>(&document));
+    const auto at = static_cast<int>(document.toPlainText().indexOf(what));
+    cursor.setPosition(at + 1);  // the format of the character at `at`
+    return cursor.charFormat();
+}
+
+}  // namespace
+
+class DocumentRoundTripTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void roundTrip_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("formats");
+        QTest::newRow("txt UTF-8") << "a.txt" << int(SaveFormat::TextUtf8) << false;
+        QTest::newRow("txt Windows-1251") << "b.txt" << int(SaveFormat::TextWindows1251) << false;
+        QTest::newRow("docx") << "c.docx" << int(SaveFormat::Docx) << true;
+        QTest::newRow("odt") << "d.odt" << int(SaveFormat::Odt) << true;
+        QTest::newRow("html") << "e.html" << int(SaveFormat::Html) << true;
+    }
+    void roundTrip() {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        QFETCH(bool, formats);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QTextDocument saved;
+        fill(saved);
+        tavrik::documents::saveDocument(saved, path, static_cast<SaveFormat>(format));
+
+        const tavrik::app::OpenedText opened = readDocumentFile(path);
+        QCOMPARE(opened.windows1251, format == int(SaveFormat::TextWindows1251));
+        const auto document = buildDocument(opened);
+        if (format == int(SaveFormat::Html)) {
+            // Qt marks the paragraphs white-space: pre-wrap in a style sheet,
+            // which browsers honour; the reader folds white space as in plain
+            // HTML, so only the words and lines come back here.
+            const auto folded = [](QString text) {
+                return text.replace(QLatin1Char('\t'), QLatin1Char(' '))
+                    .replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "))
+                    .replace(QStringLiteral(" \r\n"), QStringLiteral("\r\n"));
+            };
+            QCOMPARE(folded(opened.text), folded(kText));
+        } else {
+            QCOMPARE(opened.text, kText);
+            QCOMPARE(documentPlainText(*document), kText);
+        }
+        if (!formats) {
+            QVERIFY(opened.runs.empty());
+            return;
+        }
+        const QTextCharFormat bold = formatOf(*document, QStringLiteral("жирный"));
+        QCOMPARE(bold.fontWeight(), int(QFont::Bold));
+        QCOMPARE(bold.foreground().color(), QColor(0xC0, 0x10, 0x20));
+        QCOMPARE(bold.fontPointSize(), 14.0);
+        if (format == int(SaveFormat::Docx)) {
+            // Qt's .odt and .html writers name the font in ways the readers
+            // leave aside (fo:font-family, a style attribute).
+            QCOMPARE(bold.fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
+        }
+        QVERIFY(!bold.fontItalic() && !bold.fontUnderline());
+        const QTextCharFormat italic = formatOf(*document, QStringLiteral("«курсив»"));
+        QVERIFY(italic.fontItalic());
+        QVERIFY(italic.fontWeight() != QFont::Bold && !italic.fontUnderline());
+        QVERIFY(formatOf(*document, QStringLiteral("(подчёркнуто)")).fontUnderline());
+        const QTextCharFormat plain = formatOf(*document, QStringLiteral("Начало"));
+        QVERIFY(plain.fontWeight() != QFont::Bold && !plain.fontItalic() && !plain.fontUnderline());
+    }
+};
+
+QTEST_MAIN(DocumentRoundTripTest)
+#include "DocumentRoundTripTest.moc"
