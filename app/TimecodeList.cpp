@@ -19,11 +19,12 @@ void TimecodeList::clear() {
 }
 
 qsizetype TimecodeList::lineCount() const {
-    return result_ ? static_cast<qsizetype>(result_->timecodes.size()) : 0;
+    return result_ ? static_cast<qsizetype>(result_->timecodeCount()) : 0;
 }
 
 QString TimecodeList::line(qsizetype index) const {
-    return QString::fromStdString(result_->timecodes.at(static_cast<std::size_t>(index)));
+    const std::string_view entry = result_->timecode(static_cast<std::size_t>(index));
+    return QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size()));
 }
 
 QStringList TimecodeList::lines() const {

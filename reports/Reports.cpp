@@ -129,11 +129,11 @@ void writeJson(Output& out, const FileReport& report) {
     }
 
     out << ",\"timecodes\":[";
-    for (std::size_t i = 0; i < result.timecodes.size(); ++i) {
+    for (std::size_t i = 0; i < result.timecodeCount(); ++i) {
         if (i > 0) {
             out << ',';
         }
-        writeJsonString(out, result.timecodes[i]);
+        writeJsonString(out, result.timecode(i));
     }
 
     out << "],\"rows\":[";

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Times the whole check of a generated 100 MB transcript against grep's
-# extraction of the three-part timecodes alone, and reports peak memory.
+# extraction of the three-part timecodes alone, against `wc -l` (one pass
+# over the bytes: the memory-speed limit) and against tavrik-check itself as
+# a user runs it, and reports peak memory. With PATHOLOGICAL=1 it also
+# checks the texts that are all findings, each against the transcript.
 #
 #   scripts/bench-grep.sh            (environment: BUILD_DIR, SIZE_MB, BENCH_FILE, RUNS)
 #
@@ -21,8 +24,9 @@ pattern='[0-9]{2}:[0-9]{2}:[0-9]{2}'
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja >/dev/null
 fi
-cmake --build "$build" --target tavrik-engine-tool >/dev/null
+cmake --build "$build" --target tavrik-engine-tool tavrik-check >/dev/null
 tool="$build/bench/engine/tavrik-engine-tool"
+checker="$build/cli/tavrik-check"
 
 "$tool" generate "$file" "$size" >/dev/null
 cat "$file" >/dev/null  # the same warm page cache for every command
@@ -47,6 +51,8 @@ best_of() {
 read -r grep_null_wall _ _ < <(best_of grep -oE "$pattern" "$file")
 read -r grep_wall grep_cpu _ < <(best_of sh -c "grep -oE '$pattern' '$file' | wc -l")
 read -r our_wall our_cpu our_rss < <(best_of "$tool" check "$file")
+read -r wc_wall _ _ < <(best_of wc -l "$file")
+read -r cli_wall _ cli_rss < <(best_of sh -c "'$checker' --format summary '$file'; true")
 
 matches=$(grep -oE "$pattern" "$file" | wc -l)
 report=$("$tool" check "$file")
@@ -63,3 +69,23 @@ printf 'speed-up over grep            %6.1fx wall, %6.1fx CPU\n' \
   "$(calc "$grep_wall / $our_wall")" "$(calc "$grep_cpu / $our_cpu")"
 printf 'peak RSS                      %d MiB = %.2fx the text (the mapped file included)\n' \
   "$((our_rss / 1024))" "$(calc "$our_rss * 1024 / $bytes")"
+printf 'wc -l                         %6.2f s wall\n' "$wc_wall"
+printf 'tavrik-check --format summary %6.2f s wall = %.1fx wc -l, peak RSS %d MiB = %.2fx the text\n' \
+  "$cli_wall" "$(calc "$cli_wall / ($wc_wall > 0.001 ? $wc_wall : 0.001)")" "$((cli_rss / 1024))" \
+  "$(calc "$cli_rss * 1024 / $bytes")"
+
+if [ "${PATHOLOGICAL:-0}" = 1 ]; then
+  echo "texts that are all findings (each ${size} MB, after two timecodes):"
+  for kind in quotes brackets breaks timecodes oneline spaces; do
+    pfile="${TMPDIR:-/tmp}/tavrik-bench-${kind}-${size}mb.txt"
+    "$tool" pathological "$pfile" "$size" "$kind" >/dev/null
+    cat "$pfile" >/dev/null
+    read -r p_wall _ p_rss < <(best_of "$tool" check "$pfile")
+    rows=$("$tool" check "$pfile" | sed -n 's/^rows *//p')
+    printf '  %-10s %6.2f s = %.1fx the transcript, peak RSS %d MiB = %.2fx the text, %s rows (%.1f B/row above the text)\n' \
+      "$kind" "$p_wall" "$(calc "$p_wall / $our_wall")" "$((p_rss / 1024))" \
+      "$(calc "$p_rss * 1024 / $bytes")" "$rows" \
+      "$(calc "($p_rss * 1024 - $bytes) / ($rows > 0 ? $rows : 1)")"
+    rm -f "$pfile"
+  done
+fi

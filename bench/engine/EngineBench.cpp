@@ -27,7 +27,7 @@ void runCheckOn(benchmark::State& state, const tavrik::bench::TranscriptShape& s
             state.SkipWithError(tavrik::stopMessage(result).c_str());
             break;
         }
-        benchmark::DoNotOptimize(result.extraRows.data());
+        benchmark::DoNotOptimize(result.rowCount());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size()));

@@ -2,6 +2,11 @@
 // whole check of a file and reports its peak memory.
 //
 //   tavrik-engine-tool generate FILE MEGABYTES [--sep :|.|-] [--frames] [--seed N]
+//   tavrik-engine-tool pathological FILE MEGABYTES KIND
+//       KIND: quotes (unpaired «), brackets (unpaired "("), breaks (a line break
+//       every three bytes), timecodes (one on every line), oneline (one line
+//       without a break), spaces; each after two timecodes, so the check runs
+//       to its end
 //   tavrik-engine-tool check FILE [--sep :|.|-] [--frames] [--threshold N]
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -27,6 +32,8 @@ namespace {
 int usage() {
     std::cerr << "usage: tavrik-engine-tool generate FILE MEGABYTES [--sep :|.|-] [--frames] "
                  "[--seed N]\n"
+                 "       tavrik-engine-tool pathological FILE MEGABYTES "
+                 "quotes|brackets|breaks|timecodes|oneline|spaces\n"
                  "       tavrik-engine-tool check FILE [--sep :|.|-] [--frames] "
                  "[--threshold N]\n";
     return 2;
@@ -80,6 +87,49 @@ int generate(const std::string& file, std::size_t megabytes, const Args& args) {
     return 0;
 }
 
+// Texts that are all findings: the worst cases for the memory of a check.
+int pathological(const std::string& file, std::size_t megabytes, std::string_view kind) {
+    const std::size_t size = megabytes << 20;
+    std::string text = "00:00:01 00:00:02\r\n";
+    text.reserve(size + 64);
+    std::string_view unit;
+    if (kind == "quotes") {
+        unit = "«";
+    } else if (kind == "brackets") {
+        unit = "(";
+    } else if (kind == "breaks") {
+        unit = "a\r\n";
+    } else if (kind == "oneline") {
+        unit = "Слово (и «ещё» слово) ";
+    } else if (kind == "spaces") {
+        unit = " ";
+    } else if (kind != "timecodes") {
+        return usage();
+    }
+    if (kind == "timecodes") {
+        char line[16];
+        for (std::size_t i = 0; text.size() < size; ++i) {
+            const std::size_t s = i % 86400;
+            std::snprintf(line, sizeof line, "%02zu:%02zu:%02zu\r\n", s / 3600, s / 60 % 60,
+                          s % 60);
+            text += line;
+        }
+    } else {
+        while (text.size() + unit.size() <= size) {
+            text += unit;
+        }
+    }
+    std::ofstream out(file, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "cannot write " << file << "\n";
+        return 1;
+    }
+    std::cout << "wrote " << text.size() << " bytes to " << file << "\n";
+    return 0;
+}
+
 int check(const std::string& file, const Args& args) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -109,7 +159,7 @@ int check(const std::string& file, const Args& args) {
                                                 : tavrik::Separator::Colon;
     options.frameNumbers = args.frames;
     options.threshold = args.threshold;
-    const tavrik::CheckResult result = tavrik::runCheck(text, options);
+    const tavrik::CheckResult result = tavrik::runCheckOnView(text, options);
     const auto done = Clock::now();
 
     const auto seconds = [](auto d) { return std::chrono::duration<double>(d).count(); };
@@ -118,7 +168,7 @@ int check(const std::string& file, const Args& args) {
     std::printf("text            %.1f MB\n", megabytes);
     std::printf("outcome         %s\n",
                 result.completed() ? "completed" : tavrik::stopMessage(result).c_str());
-    std::printf("timecodes       %zu\n", result.timecodes.size());
+    std::printf("timecodes       %zu\n", result.timecodeCount());
     std::printf("rows            %zu\n", result.rowCount());
     std::printf("backward/long   %lld / %lld\n", static_cast<long long>(result.backwardCount),
                 static_cast<long long>(result.longCount));
@@ -140,6 +190,9 @@ int main(int argc, char** argv) {
     try {
         if (args.size() >= 4 && args[1] == "generate" && parseOptions(args, 4, options)) {
             return generate(std::string(args[2]), std::stoul(std::string(args[3])), options);
+        }
+        if (args.size() == 5 && args[1] == "pathological") {
+            return pathological(std::string(args[2]), std::stoul(std::string(args[3])), args[4]);
         }
         if (args.size() >= 3 && args[1] == "check" && parseOptions(args, 3, options)) {
             return check(std::string(args[2]), options);

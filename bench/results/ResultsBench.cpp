@@ -8,6 +8,8 @@
 #include <QTextEdit>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "EditorText.h"
 #include "ResultsTable.h"
@@ -16,8 +18,7 @@
 namespace {
 
 std::shared_ptr<const tavrik::CheckResult> intervalRows(std::size_t rows) {
-    auto result = std::make_shared<tavrik::CheckResult>();
-    result->outcome = tavrik::Outcome::Completed;
+    std::vector<std::pair<std::string, std::int32_t>> entries;
     for (std::size_t i = 0; i <= rows; ++i) {
         // Every seventh interval goes backwards, every fifth is long.
         const int value = static_cast<int>(i * 30 + (i % 7 == 0 ? 0 : 40) + (i % 5 == 0 ? 90 : 0));
@@ -26,10 +27,10 @@ std::shared_ptr<const tavrik::CheckResult> intervalRows(std::size_t rows) {
         const int s = value % 60;
         char text[16];
         std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, s);
-        result->timecodes.emplace_back(text);
-        result->values.push_back(value);
+        entries.emplace_back(text, value);
     }
-    return result;
+    return std::make_shared<const tavrik::CheckResult>(
+        tavrik::CheckResult::fromRows(std::move(entries)));
 }
 
 void BM_FillTable100k(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // runCheck(): the stages of one check in their order.
 #include "tavrik/engine.h"
 #include "extract.h"
+#include "rows.h"
 #include "scan.h"
 #include "timecode.h"
 
@@ -31,16 +32,22 @@ CheckResult check(std::string_view text, const CheckOptions& options,
                   const ProgressCallback& progress) {
     CheckResult result;
     result.options = options;
+    result.setText(text, nullptr);
+    auto rows = std::make_shared<detail::RowStore>();
     const char separator = separatorChar(options.separator);
+    const int groups = options.frameNumbers ? 4 : 3;
 
     report(progress, 20);
-    detail::findTimecodes(text, separator, options.frameNumbers ? 4 : 3, result.timecodes,
-                          &result.timecodePlaces);
-    if (result.timecodes.size() <= 1) {
+    detail::findTimecodes(text, separator, groups, rows->timecodePlaces);
+    rows->mainCount = rows->timecodePlaces.size();
+    rows->mainLength = static_cast<std::size_t>(groups) * 3 - 1;
+    if (rows->mainCount <= 1) {
         report(progress, 20);
-        detail::findTimecodes(text, separator, 2, result.timecodes, &result.timecodePlaces);
+        detail::findTimecodes(text, separator, 2, rows->timecodePlaces);
     }
-    if (result.timecodes.size() < 2) {
+    result.setRows(rows);
+    const std::size_t count = rows->timecodePlaces.size();
+    if (count < 2) {
         result.outcome = Outcome::TooFewTimecodes;
         return result;
     }
@@ -48,8 +55,8 @@ CheckResult check(std::string_view text, const CheckOptions& options,
 
     // Every entry is tested, the last one included.
     if (options.frameNumbers) {
-        for (std::size_t i = 0; i < result.timecodes.size(); ++i) {
-            const std::string_view t = detail::trimmed(result.timecodes[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view t = detail::trimmed(result.timecode(i));
             if (frameNumberAbove24(t)) {
                 result.outcome = Outcome::FrameNumber;
                 result.stopText = std::string(t);
@@ -62,9 +69,10 @@ CheckResult check(std::string_view text, const CheckOptions& options,
 
     // Each entry is converted once; the first one that the time rule rejects
     // stops the check and leaves no rows and no counts behind.
-    result.values.reserve(result.timecodes.size());
+    result.values.reserve(count);
     std::string storage;
-    for (const std::string& entry : result.timecodes) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view entry = result.timecode(i);
         if (const auto quick = detail::quickEntrySeconds(entry, options)) {
             result.values.push_back(*quick);
             continue;
@@ -74,7 +82,7 @@ CheckResult check(std::string_view text, const CheckOptions& options,
         if (!seconds) {
             result.outcome = Outcome::InvalidTime;
             result.stopText = std::string(ruleText);
-            result.stopEntry = result.values.size();
+            result.stopEntry = i;
             result.values.clear();
             result.values.shrink_to_fit();
             return result;
@@ -89,23 +97,23 @@ CheckResult check(std::string_view text, const CheckOptions& options,
     }
     report(progress, 80);
 
-    result.scan = detail::scanParagraphs(text, result.extraRows);
+    result.scan = detail::scanParagraphs(text, rows->noEndMarkPlaces);
     report(progress, 90);
 
     // The four balance comparisons, in the order the summary runs them.
     const ScanCounts& scan = result.scan;
     using detail::MarkKind;
     if (scan.openBracket < scan.closeBracket) {
-        detail::locateUnpaired(text, MarkKind::Bracket, false, result.extraRows);
+        rows->locators.push_back(detail::locateUnpaired(text, MarkKind::Bracket, false));
     }
     if (scan.openQuote < scan.closeQuote) {
-        detail::locateUnpaired(text, MarkKind::Quote, false, result.extraRows);
+        rows->locators.push_back(detail::locateUnpaired(text, MarkKind::Quote, false));
     }
     if (scan.openBracket > scan.closeBracket) {
-        detail::locateUnpaired(text, MarkKind::Bracket, true, result.extraRows);
+        rows->locators.push_back(detail::locateUnpaired(text, MarkKind::Bracket, true));
     }
     if (scan.openQuote > scan.closeQuote) {
-        detail::locateUnpaired(text, MarkKind::Quote, true, result.extraRows);
+        rows->locators.push_back(detail::locateUnpaired(text, MarkKind::Quote, true));
     }
     result.outcome = Outcome::Completed;
     return result;

@@ -50,35 +50,27 @@ void scanTimecodes(std::string_view text, char separator, std::size_t groups, On
 
 }  // namespace
 
-void findTimecodes(std::string_view text, char separator, int groups, std::vector<std::string>& out,
-                   std::vector<std::size_t>* places) {
-    // Counting first lets the list be allocated once at its final size:
-    // growing a vector of a million strings step by step costs more than a
-    // second pass of the search.
-    const auto shape = static_cast<std::size_t>(groups);
-    std::size_t count = 0;
-    scanTimecodes(text, separator, shape, [&](std::size_t) { ++count; });
-    out.reserve(out.size() + count);
-    if (places != nullptr) {
-        places->reserve(places->size() + count);
-    }
-    const std::size_t length = shape * 3 - 1;
-    scanTimecodes(text, separator, shape, [&](std::size_t start) {
-        out.emplace_back(text.data() + start, length);
-        if (places != nullptr) {
-            places->push_back(start);
-        }
-    });
+void findTimecodes(std::string_view text, char separator, int groups,
+                   ChunkedVector<std::uint64_t>& places) {
+    scanTimecodes(text, separator, static_cast<std::size_t>(groups),
+                  [&](std::size_t start) { places.push_back(start); });
 }
 
 }  // namespace detail
 
 std::vector<std::string> extractTimecodes(std::string_view text, const CheckOptions& options) {
-    std::vector<std::string> timecodes;
     const char separator = separatorChar(options.separator);
-    detail::findTimecodes(text, separator, options.frameNumbers ? 4 : 3, timecodes);
-    if (timecodes.size() <= 1) {
-        detail::findTimecodes(text, separator, 2, timecodes);
+    const int groups = options.frameNumbers ? 4 : 3;
+    detail::ChunkedVector<std::uint64_t> places;
+    detail::findTimecodes(text, separator, groups, places);
+    const std::size_t mainCount = places.size();
+    if (mainCount <= 1) {
+        detail::findTimecodes(text, separator, 2, places);
+    }
+    std::vector<std::string> timecodes;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const std::size_t length = i < mainCount ? static_cast<std::size_t>(groups) * 3 - 1 : 5;
+        timecodes.emplace_back(text.substr(places[i], length));
     }
     return timecodes;
 }

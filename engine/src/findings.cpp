@@ -6,6 +6,7 @@
 // so a check that nobody asks for its findings pays nothing for them.
 #include <algorithm>
 
+#include "rows.h"
 #include "tavrik/engine.h"
 #include "utf8.h"
 
@@ -39,93 +40,106 @@ std::string_view findingKindName(FindingKind kind) {
     return {};
 }
 
-void CheckResult::setText(std::string_view text, std::shared_ptr<const std::string> owner) {
-    textOwner_ = std::move(owner);
-    text_ = text;
-}
-
 namespace {
 
 // A finding whose byte offset is known but whose line and column are not.
 struct Place {
-    std::size_t byte = 0;
+    std::uint64_t byte = 0;
     FindingKind kind = FindingKind::Backward;
     std::optional<std::size_t> row;
 };
 
 bool placeBefore(const Place& a, const Place& b) {
-    if (a.byte != b.byte) {
-        return a.byte < b.byte;
-    }
-    if (a.kind != b.kind) {
-        return a.kind < b.kind;
-    }
-    return a.row < b.row;
+    return a.byte != b.byte ? a.byte < b.byte : a.kind < b.kind;
 }
 
-FindingKind markKind(std::string_view text, std::size_t at, RowKind row) {
-    const bool opening =
-        at < text.size() &&
-        (row == RowKind::Quote ? text.substr(at, 2) == "\xC2\xAB" : text[at] == '(');
-    if (row == RowKind::Quote) {
-        return opening ? FindingKind::OpenQuote : FindingKind::CloseQuote;
+// The rows of one kind of row finding in order: interval rows (one or two
+// findings each), paragraph-end rows or one locator's rows. Each list is in
+// text order by itself: interval row r stands at entry r + 1, and entries
+// from the second on are in text order (a main-search entry out of order is
+// always the first).
+class RowSource {
+  public:
+    RowSource(const CheckResult& result, std::size_t begin, std::size_t end, bool intervals,
+              FindingKind kind)
+        : result_(result), row_(begin), end_(end), intervals_(intervals), kind_(kind) {
+        settle();
     }
-    return opening ? FindingKind::OpenBracket : FindingKind::CloseBracket;
+
+    bool done() const { return row_ >= end_; }
+    const Place& current() const { return place_; }
+    void advance() {
+        if (intervals_ && place_.kind == FindingKind::Backward && isLong(row_)) {
+            place_.kind = FindingKind::Long;
+            return;
+        }
+        ++row_;
+        settle();
+    }
+
+  private:
+    bool isLong(std::size_t row) const {
+        return tavrik::isLong(*result_.difference(row), result_.options.threshold);
+    }
+
+    // Moves to the first row at or after row_ that is a finding.
+    void settle() {
+        for (; row_ < end_; ++row_) {
+            place_.row = row_;
+            if (!intervals_) {
+                place_.byte = result_.rowPlace(row_);
+                place_.kind = kind_;
+                return;
+            }
+            const bool backward = isBackward(*result_.difference(row_));
+            if (backward || isLong(row_)) {
+                place_.byte = result_.rowPlace(row_);
+                place_.kind = backward ? FindingKind::Backward : FindingKind::Long;
+                return;
+            }
+        }
+    }
+
+    const CheckResult& result_;
+    std::size_t row_;
+    std::size_t end_;
+    bool intervals_;
+    FindingKind kind_;
+    Place place_;
+};
+
+FindingKind locatorKind(const detail::LocatorRows& rows) {
+    if (rows.kind == RowKind::Quote) {
+        return rows.opening ? FindingKind::OpenQuote : FindingKind::CloseQuote;
+    }
+    return rows.opening ? FindingKind::OpenBracket : FindingKind::CloseBracket;
 }
 
-// The places of the rows (and of a stop), in text order.
-std::vector<Place> rowPlaces(const CheckResult& result) {
-    std::vector<Place> places;
-    const std::string_view text = result.text();
-    const bool placed = result.timecodePlaces.size() == result.timecodes.size();
-    if (!result.completed()) {
-        if (placed && result.stopEntry && *result.stopEntry < result.timecodePlaces.size() &&
-            result.outcome != Outcome::TooFewTimecodes) {
-            places.push_back({result.timecodePlaces[*result.stopEntry],
-                              result.outcome == Outcome::FrameNumber ? FindingKind::FrameNumber
-                                                                     : FindingKind::TimeError,
-                              std::nullopt});
-        }
-        return places;
+FindingKind handKind(const ExtraRow& row) {
+    switch (row.kind) {
+        case RowKind::Quote:
+            return FindingKind::OpenQuote;
+        case RowKind::Bracket:
+            return FindingKind::OpenBracket;
+        case RowKind::NoEndMark:
+        case RowKind::Interval:
+            break;
     }
-    const std::size_t intervals = result.intervalRowCount();
-    if (placed) {
-        for (std::size_t r = 0; r < intervals; ++r) {
-            const std::int64_t difference = *result.difference(r);
-            if (difference < 0) {
-                places.push_back({result.timecodePlaces[r + 1], FindingKind::Backward, r});
-            }
-            if (difference > result.options.threshold) {
-                places.push_back({result.timecodePlaces[r + 1], FindingKind::Long, r});
-            }
-        }
-    }
-    for (std::size_t i = 0; i < result.extraRows.size(); ++i) {
-        const ExtraRow& extra = result.extraRows[i];
-        const FindingKind kind = extra.kind == RowKind::NoEndMark
-                                     ? FindingKind::NoEndMark
-                                     : markKind(text, extra.place, extra.kind);
-        places.push_back({extra.place, kind, intervals + i});
-    }
-    // Interval places are out of order only where the fallback search added
-    // to a main-search entry; the other kinds come in order, kind by kind.
-    std::stable_sort(places.begin(), places.end(), placeBefore);
-    return places;
+    return FindingKind::NoEndMark;
 }
 
 }  // namespace
 
 void CheckResult::forEachFinding(const std::function<void(const Finding&)>& visit) const {
-    const std::vector<Place> places = rowPlaces(*this);
+    if (!rows_) {
+        return;
+    }
     const std::string_view text = text_;
-    const std::size_t size = text.size();
-    const bool spaces = completed();
-    std::size_t next = 0;  // the next row place to hand over
     Finding finding;
     std::uint64_t offset = 0;
     std::uint64_t line = 1;
     std::uint64_t lineStart = 0;  // character offset of the current line's first character
-    const auto emit = [&](std::size_t byte, FindingKind kind, std::optional<std::size_t> row) {
+    const auto emit = [&](std::uint64_t byte, FindingKind kind, std::optional<std::size_t> row) {
         finding.kind = kind;
         finding.offset = offset;
         finding.line = line;
@@ -134,10 +148,73 @@ void CheckResult::forEachFinding(const std::function<void(const Finding&)>& visi
         finding.row = row;
         visit(finding);
     };
+
+    std::vector<RowSource> sources;
+    std::optional<Place> stop;
+    if (completed()) {
+        const std::size_t intervals = intervalRowCount();
+        sources.emplace_back(*this, 0, intervals, true, FindingKind::Backward);
+        std::size_t row = intervals;
+        if (rows_->handBuilt) {
+            for (const ExtraRow& extra : rows_->handRows) {
+                sources.emplace_back(*this, row, row + 1, false, handKind(extra));
+                ++row;
+            }
+        } else {
+            const std::size_t noEndMarks = rows_->noEndMarkPlaces.size();
+            sources.emplace_back(*this, row, row + noEndMarks, false, FindingKind::NoEndMark);
+            row += noEndMarks;
+            for (const detail::LocatorRows& locator : rows_->locators) {
+                sources.emplace_back(*this, row, row + locator.size(), false, locatorKind(locator));
+                row += locator.size();
+            }
+        }
+    } else if (stopEntry && *stopEntry < timecodeCount() && !rows_->handBuilt) {
+        stop = Place{
+            rows_->timecodePlaces[*stopEntry],
+            outcome == Outcome::FrameNumber ? FindingKind::FrameNumber : FindingKind::TimeError,
+            std::nullopt};
+    }
+    // The next row finding of all sources, in text order.
+    const auto nextPlace = [&]() -> std::optional<Place> {
+        if (stop) {
+            return stop;
+        }
+        RowSource* best = nullptr;
+        for (RowSource& source : sources) {
+            if (!source.done() &&
+                (best == nullptr || placeBefore(source.current(), best->current()))) {
+                best = &source;
+            }
+        }
+        if (best == nullptr) {
+            return std::nullopt;
+        }
+        return best->current();
+    };
+    const auto takePlace = [&]() {
+        if (stop) {
+            stop.reset();
+            return;
+        }
+        RowSource* best = nullptr;
+        for (RowSource& source : sources) {
+            if (!source.done() &&
+                (best == nullptr || placeBefore(source.current(), best->current()))) {
+                best = &source;
+            }
+        }
+        best->advance();
+    };
+
+    const bool spaces = completed() && !rows_->handBuilt;
+    const std::size_t size = text.size();
+    std::optional<Place> next = nextPlace();
     for (std::size_t pos = 0; pos < size;) {
-        while (next < places.size() && places[next].byte <= pos) {
-            emit(places[next].byte, places[next].kind, places[next].row);
-            ++next;
+        while (next && next->byte <= pos) {
+            emit(next->byte, next->kind, next->row);
+            takePlace();
+            next = nextPlace();
         }
         const char c = text[pos];
         if (c == ' ' && spaces && pos + 1 < size) {
@@ -158,9 +235,10 @@ void CheckResult::forEachFinding(const std::function<void(const Finding&)>& visi
             lineStart = offset;
         }
     }
-    // Places at the very end (a hand-built result, or a text that changed).
-    for (; next < places.size(); ++next) {
-        emit(places[next].byte, places[next].kind, places[next].row);
+    // Places at or past the end (a hand-built result has no text).
+    for (; next; next = nextPlace()) {
+        emit(next->byte, next->kind, next->row);
+        takePlace();
     }
 }
 

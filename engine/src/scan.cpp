@@ -20,7 +20,6 @@ namespace tavrik::detail {
 
 namespace {
 
-constexpr std::size_t kSnippetBefore = 6;
 constexpr std::size_t kBlock = 64;
 
 struct BlockMasks {
@@ -120,7 +119,7 @@ bool isEndMark(std::string_view text, std::size_t start, std::size_t end) {
 
 // A line break whose LF stands at `lf`: tests 1 and 3 of the scan.
 void lineBreak(std::string_view text, std::size_t lf, ScanCounts& counts,
-               std::vector<ExtraRow>& rows) {
+               ChunkedVector<std::uint64_t>& rows) {
     if (lf == 0) {
         return;
     }
@@ -136,17 +135,22 @@ void lineBreak(std::string_view text, std::size_t lf, ScanCounts& counts,
     if (isEndMark(text, last, cr)) {
         return;
     }
-    std::size_t begin = cr;
-    for (std::size_t i = 0; i < kSnippetBefore && begin > 0; ++i) {
-        begin = utf8::previousStart(text, begin);
-    }
-    rows.push_back(ExtraRow{RowKind::NoEndMark, std::string(text.substr(begin, cr - begin)), last});
+    rows.push_back(last);
     ++counts.noEndMark;
 }
 
 }  // namespace
 
 ScanCounts scanParagraphs(std::string_view text, std::vector<ExtraRow>& rows) {
+    ChunkedVector<std::uint64_t> places;
+    const ScanCounts counts = scanParagraphs(text, places);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        rows.push_back({RowKind::NoEndMark, noEndMarkSnippet(text, places[i]), places[i]});
+    }
+    return counts;
+}
+
+ScanCounts scanParagraphs(std::string_view text, ChunkedVector<std::uint64_t>& rows) {
     ScanCounts counts;
     const std::size_t size = text.size();
     std::uint64_t previousLastSpace = 0;

@@ -252,7 +252,7 @@ class DocumentCommandsTest : public QObject {
         QTRY_COMPARE(form_->backwardCount(), 1);
         QCOMPARE(text(), edited);
         QVERIFY(form_->resultsTable() != oldTable);
-        QCOMPARE(form_->resultsTable()->resultsModel()->result()->timecodes.size(), 4u);
+        QCOMPARE(form_->resultsTable()->resultsModel()->result()->timecodeCount(), 4u);
         QVERIFY(boxes_.empty());
     }
 

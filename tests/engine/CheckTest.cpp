@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceModel.h"
 #include "tavrik/engine.h"
 
 namespace {
@@ -117,12 +118,12 @@ TEST(InvalidTime, LeavesNothingBehind) {
     EXPECT_EQ(result.outcome, Outcome::InvalidTime);
     EXPECT_EQ(result.stopText, "24:00:00");  // the first failing entry in list order
     EXPECT_EQ(tavrik::stopMessage(result), "'24:00:00' is not a valid time");
-    EXPECT_EQ(result.timecodes.size(), 5U);
+    EXPECT_EQ(result.timecodeCount(), 5U);
     EXPECT_TRUE(result.values.empty());
     EXPECT_EQ(result.rowCount(), 0U);
     EXPECT_EQ(result.backwardCount, 0);
     EXPECT_EQ(result.longCount, 0);
-    EXPECT_TRUE(result.extraRows.empty());
+    EXPECT_EQ(result.rowCount(), 0U);
     EXPECT_EQ(progress, (std::vector<int>{20, 40, 60}));
 }
 
@@ -213,7 +214,7 @@ TEST(OddInput, NeverCrashes) {
                     EXPECT_FALSE(tavrik::stopMessage(result).empty());
                     continue;
                 }
-                EXPECT_EQ(result.values.size(), result.timecodes.size());
+                EXPECT_EQ(result.values.size(), result.timecodeCount());
                 for (std::size_t row = 0; row < result.rowCount(); ++row) {
                     for (int column = 0; column < tavrik::kColumnCount; ++column) {
                         static_cast<void>(result.cell(row, column));
@@ -222,6 +223,31 @@ TEST(OddInput, NeverCrashes) {
                 static_cast<void>(tavrik::summarize(result, options.threshold));
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The whole check against the literal reference model on random texts made
+// of timecode pieces, marks, spaces and line breaks, under every option.
+TEST(WholeCheck, AgreesWithTheReferenceModel) {
+    const std::vector<std::string> tokens = {
+        "00:00:10", "12:34", "23:59:59", "00.00.05", "01-02-03", "24:00:00", ":", ".", "-",
+        "7",        "0",     "  ",       " ",        "\r\n",     "\n",       "(", ")", "«",
+        "»",        "…",     "а",        "😀",        "\xC2",     "\x80",     "!", "x"};
+    std::mt19937 random(4242);
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        std::string text;
+        const std::size_t count = random() % 40;
+        for (std::size_t k = 0; k < count; ++k) {
+            text += tokens[random() % tokens.size()];
+        }
+        const auto separator = static_cast<tavrik::Separator>(random() % 3);
+        const CheckOptions options{separator, random() % 4 == 0,
+                                   static_cast<std::int32_t>(random() % 200) - 50};
+        ASSERT_EQ(reference::compare(text, options), "") << testing::PrintToString(text);
     }
 }
 

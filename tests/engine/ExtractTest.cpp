@@ -97,11 +97,11 @@ INSTANTIATE_TEST_SUITE_P(Patterns, ExtractTable, testing::ValuesIn(kExtractCases
 TEST(Extract, RunCheckKeepsTheExtractionWhateverTheOutcome) {
     const auto tooFew = tavrik::runCheck("Только 12:34 здесь", {});
     EXPECT_EQ(tooFew.outcome, tavrik::Outcome::TooFewTimecodes);
-    EXPECT_EQ(tooFew.timecodes, Strings{"12:34"});
+    EXPECT_EQ(tooFew.timecodeList(), Strings{"12:34"});
 
     const auto invalid = tavrik::runCheck("12:34:56:78", {});
     EXPECT_EQ(invalid.outcome, tavrik::Outcome::InvalidTime);
-    EXPECT_EQ(invalid.timecodes, (Strings{"12:34:56", "12:34", "56:78"}));
+    EXPECT_EQ(invalid.timecodeList(), (Strings{"12:34:56", "12:34", "56:78"}));
 }
 
 TEST(Extract, NoTimecodesGivesTheMessage) {

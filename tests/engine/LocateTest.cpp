@@ -88,8 +88,8 @@ TEST(LocatorOrder, FollowsTheFourComparisons) {
         const auto result = tavrik::runCheck("00:00:01 00:00:02 " + c.body, {});
         ASSERT_TRUE(result.completed());
         std::vector<RowKind> kinds;
-        for (const ExtraRow& row : result.extraRows) {
-            kinds.push_back(row.kind);
+        for (std::size_t row = result.intervalRowCount(); row < result.rowCount(); ++row) {
+            kinds.push_back(result.rowKind(row));
         }
         EXPECT_EQ(kinds, c.kinds) << c.body;
     }
@@ -98,10 +98,10 @@ TEST(LocatorOrder, FollowsTheFourComparisons) {
 TEST(LocatorOrder, LocatorRowsFollowTheParagraphEndRows) {
     const auto result = tavrik::runCheck("00:00:01 00:00:02 (\r\nабзац\r\n", {});
     ASSERT_TRUE(result.completed());
-    ASSERT_EQ(result.extraRows.size(), 3U);
-    EXPECT_EQ(result.extraRows[0].kind, RowKind::NoEndMark);
-    EXPECT_EQ(result.extraRows[1].kind, RowKind::NoEndMark);
-    EXPECT_EQ(result.extraRows[2].kind, RowKind::Bracket);
+    ASSERT_EQ(result.rowCount(), 1U + 3U);
+    EXPECT_EQ(result.rowKind(1), RowKind::NoEndMark);
+    EXPECT_EQ(result.rowKind(2), RowKind::NoEndMark);
+    EXPECT_EQ(result.rowKind(3), RowKind::Bracket);
     EXPECT_EQ(result.cell(1 + 2, 1), "Скобка");
 }
 
@@ -148,6 +148,22 @@ TEST(Locate, AgreesWithTheReferenceModelOnRandomTexts) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A row keeps the distance from its mark back to its snippet's start in a
+// few bits; a pair of more than 16 MB inside the snippet needs the long form.
+TEST(Locate, SnippetAcrossAPairLongerThanTheShortForm) {
+    const std::string text = "00:00:01 00:00:02 (" + std::string((1U << 24) + 10, 'x') + "))";
+    const tavrik::CheckResult result = tavrik::runCheck(text, {});
+    ASSERT_TRUE(result.completed());
+    ASSERT_EQ(result.rowCount(), 2U);
+    EXPECT_EQ(result.rowKind(1), RowKind::Bracket);
+    EXPECT_EQ(result.cell(1, 0), "2  )");
+    EXPECT_EQ(result.rowPlace(1), text.size() - 1);
 }
 
 }  // namespace

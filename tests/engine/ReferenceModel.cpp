@@ -99,4 +99,140 @@ void locate(std::string_view text, tavrik::RowKind kind, bool opening,
     }
 }
 
+namespace {
+
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Every match of "dd s dd ..." with `groups` groups, trying each start.
+void search(std::string_view text, char separator, std::size_t groups,
+            std::vector<std::string>& out) {
+    const std::size_t length = groups * 3 - 1;
+    std::size_t start = 0;
+    while (start + length <= text.size()) {
+        bool match = true;
+        for (std::size_t k = 0; k < length && match; ++k) {
+            match = k % 3 == 2 ? text[start + k] == separator : digit(text[start + k]);
+        }
+        if (match) {
+            out.emplace_back(text.substr(start, length));
+            start += length;
+        } else {
+            ++start;
+        }
+    }
+}
+
+std::string trim(const std::string& s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) {
+        ++b;
+    }
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) {
+        --e;
+    }
+    return s.substr(b, e - b);
+}
+
+}  // namespace
+
+Check check(std::string_view text, const tavrik::CheckOptions& options) {
+    Check result;
+    const char separator = options.separator == tavrik::Separator::Dot      ? '.'
+                           : options.separator == tavrik::Separator::Hyphen ? '-'
+                                                                            : ':';
+    search(text, separator, options.frameNumbers ? 4 : 3, result.timecodes);
+    if (result.timecodes.size() <= 1) {
+        search(text, separator, 2, result.timecodes);
+    }
+    if (result.timecodes.size() < 2) {
+        return result;
+    }
+    if (options.frameNumbers) {
+        for (const std::string& entry : result.timecodes) {
+            const std::string t = trim(entry);
+            if (t.size() >= 2 && digit(t[t.size() - 2]) && digit(t.back()) &&
+                std::stoi(t.substr(t.size() - 2)) > 24) {
+                result.outcome = tavrik::Outcome::FrameNumber;
+                result.stopText = t;
+                return result;
+            }
+        }
+    }
+    std::vector<std::int32_t> values;
+    for (const std::string& entry : result.timecodes) {
+        try {
+            values.push_back(tavrik::entryValue(entry, options));
+        } catch (const tavrik::TimeError& error) {
+            result.outcome = tavrik::Outcome::InvalidTime;
+            result.stopText = error.text();
+            return result;
+        }
+    }
+    for (std::size_t r = 0; r + 1 < values.size(); ++r) {
+        const std::int64_t difference = std::int64_t{values[r + 1]} - values[r];
+        result.rows.push_back({trim(result.timecodes[r]), trim(result.timecodes[r + 1]),
+                               std::to_string(values[r]), std::to_string(values[r + 1]),
+                               std::to_string(difference)});
+        result.backwardCount += difference < 0;
+        result.longCount += difference > options.threshold;
+    }
+    std::vector<tavrik::ExtraRow> extra;
+    result.scan = scan(text, extra);
+    const tavrik::ScanCounts& s = result.scan;
+    if (s.openBracket < s.closeBracket) {
+        locate(text, tavrik::RowKind::Bracket, false, extra);
+    }
+    if (s.openQuote < s.closeQuote) {
+        locate(text, tavrik::RowKind::Quote, false, extra);
+    }
+    if (s.openBracket > s.closeBracket) {
+        locate(text, tavrik::RowKind::Bracket, true, extra);
+    }
+    if (s.openQuote > s.closeQuote) {
+        locate(text, tavrik::RowKind::Quote, true, extra);
+    }
+    for (const tavrik::ExtraRow& row : extra) {
+        const char* name = row.kind == tavrik::RowKind::NoEndMark ? "Нет знака"
+                           : row.kind == tavrik::RowKind::Bracket ? "Скобка"
+                                                                  : "Кавычка";
+        result.rows.push_back({row.snippet, name, "", "", ""});
+    }
+    result.outcome = tavrik::Outcome::Completed;
+    return result;
+}
+
+std::string compare(std::string_view text, const tavrik::CheckOptions& options) {
+    const Check expected = check(text, options);
+    const tavrik::CheckResult actual = tavrik::runCheck(text, options);
+    if (actual.outcome != expected.outcome) {
+        return "outcome";
+    }
+    if (actual.timecodeList() != expected.timecodes) {
+        return "timecode list";
+    }
+    if (!actual.completed()) {
+        return actual.stopText == expected.stopText ? "" : "stop text";
+    }
+    if (actual.backwardCount != expected.backwardCount || actual.longCount != expected.longCount) {
+        return "check counters";
+    }
+    if (!(actual.scan == expected.scan)) {
+        return "scan counts";
+    }
+    if (actual.rowCount() != expected.rows.size()) {
+        return "row count";
+    }
+    for (std::size_t row = 0; row < expected.rows.size(); ++row) {
+        for (int column = 0; column < tavrik::kColumnCount; ++column) {
+            if (actual.cell(row, column) != expected.rows[row][static_cast<std::size_t>(column)]) {
+                return "row " + std::to_string(row) + " column " + std::to_string(column);
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace reference

@@ -2,6 +2,7 @@
 // for comparing the engine's byte scanners against on random texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,23 @@ tavrik::ScanCounts scan(std::string_view text, std::vector<tavrik::ExtraRow>& ro
 // kind: RowKind::Bracket or RowKind::Quote.
 void locate(std::string_view text, tavrik::RowKind kind, bool opening,
             std::vector<tavrik::ExtraRow>& rows);
+
+// A whole check, literally: the patterns tried at every start position, the
+// entry values through the public time rule, every row as its five cells.
+struct Check {
+    tavrik::Outcome outcome = tavrik::Outcome::TooFewTimecodes;
+    std::vector<std::string> timecodes;
+    std::string stopText;
+    std::vector<std::vector<std::string>> rows;  // five cells each
+    std::int64_t backwardCount = 0;
+    std::int64_t longCount = 0;
+    tavrik::ScanCounts scan;
+};
+
+Check check(std::string_view text, const tavrik::CheckOptions& options);
+
+// Empty when the engine's result agrees with the reference in every
+// timecode, row, cell and count; otherwise what differs first.
+std::string compare(std::string_view text, const tavrik::CheckOptions& options);
 
 }  // namespace reference

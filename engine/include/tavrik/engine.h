@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tavrik {
@@ -121,25 +122,19 @@ struct Finding {
 
 inline constexpr int kColumnCount = 5;
 
+namespace detail {
+struct RowStore;
+}
+
 struct CheckResult {
     Outcome outcome = Outcome::TooFewTimecodes;
 
     // The options the check ran with.
     CheckOptions options;
 
-    // The timecode list as extracted (main search, then the fallback when the
-    // main search found at most one), whatever the outcome.
-    std::vector<std::string> timecodes;
-    // Byte offset of each entry's match in the text, parallel to timecodes.
-    std::vector<std::size_t> timecodePlaces;
-
     // Completed checks only: the entry value of every timecode, in seconds.
-    // Interval row r pairs timecodes[r] with timecodes[r + 1].
+    // Interval row r pairs entry r with entry r + 1.
     std::vector<std::int32_t> values;
-
-    // Completed checks only: paragraph-end rows, then the locators' rows in
-    // the order the balance comparisons ran them.
-    std::vector<ExtraRow> extraRows;
 
     // Check counters (completed checks only; 0 after any stop: a stopped check
     // leaves no rows, no values and no counts behind).
@@ -156,6 +151,17 @@ struct CheckResult {
     std::optional<std::size_t> stopEntry;
 
     bool completed() const { return outcome == Outcome::Completed; }
+
+    // The timecode list as extracted (main search, then the fallback when the
+    // main search found at most one), whatever the outcome. An entry is its
+    // match as it stands in the text.
+    std::size_t timecodeCount() const;
+    std::string_view timecode(std::size_t index) const;
+    std::vector<std::string> timecodeList() const;  // all of them, copied
+
+    // The rows of the results table: interval rows, then paragraph-end rows,
+    // then the locators' rows in the order the balance comparisons ran them.
+    // Rows are kept as places in the text; their cells are built when read.
     std::size_t intervalRowCount() const;
     std::size_t rowCount() const;
     RowKind rowKind(std::size_t row) const;
@@ -163,6 +169,9 @@ struct CheckResult {
     std::string cell(std::size_t row, int column) const;
     // Column 4 as a number: set for interval rows only.
     std::optional<std::int64_t> difference(std::size_t row) const;
+    // Byte offset of the row's place in the text (see FindingKind); for an
+    // interval row its later timecode. Hand-built rows: ExtraRow::place, or 0.
+    std::uint64_t rowPlace(std::size_t row) const;
 
     // Every finding in text order (by place; findings at one place in the
     // order of FindingKind). A stopped check has at most one finding, its
@@ -179,12 +188,20 @@ struct CheckResult {
     // The text the check ran on (see runCheck()); empty for a hand-built result.
     std::string_view text() const { return text_; }
 
-    // Internal: set by runCheck().
+    // A completed result made from given rows instead of a text, for tests
+    // and tools: entry texts with their values, and the rows after the
+    // interval rows. The counters are left for the caller to set.
+    static CheckResult fromRows(std::vector<std::pair<std::string, std::int32_t>> entries,
+                                std::vector<ExtraRow> rows = {});
+
+    // Internal: set by the check.
     void setText(std::string_view text, std::shared_ptr<const std::string> owner);
+    void setRows(std::shared_ptr<const detail::RowStore> rows);
 
   private:
     std::shared_ptr<const std::string> textOwner_;
     std::string_view text_;
+    std::shared_ptr<const detail::RowStore> rows_;
 };
 
 // ---- the rules of an interval and of a clean check ----

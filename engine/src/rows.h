@@ -1,0 +1,116 @@
+// How a check keeps its rows: as places in the text, never as texts.
+//
+// A row costs eight bytes, whatever it shows: an interval row is two entries
+// of the timecode list, and an entry is the byte offset of its match; a
+// paragraph-end row is the offset of the paragraph's last character; a
+// locator row packs the offset of its mark with the distance back to where
+// its snippet starts. Cells are built from the text when they are read.
+// Rows go into chunks of a fixed size, so that a list growing to a hundred
+// million rows never holds a second copy of itself while it grows.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavrik/engine.h"
+
+namespace tavrik::detail {
+
+// One chunk of rows: 2 MiB, aligned so that the system may back a chunk with
+// one huge page; writing a hundred million rows then costs a few hundred
+// page faults instead of a few hundred thousand.
+void* allocateChunk(std::size_t bytes, bool huge);
+struct ChunkFree {
+    void operator()(void* chunk) const;
+};
+
+template <typename T>
+class ChunkedVector {
+  public:
+    static constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+    static constexpr std::size_t kChunkBits = std::countr_zero(kChunkBytes / sizeof(T));
+    static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
+
+    void push_back(T value) {
+        if ((size_ & (kChunk - 1)) == 0) {
+            // The first chunk stays in small pages: most checks need no more.
+            chunks_.emplace_back(static_cast<T*>(allocateChunk(kChunkBytes, !chunks_.empty())));
+            last_ = chunks_.back().get();
+        }
+        last_[size_ & (kChunk - 1)] = value;
+        ++size_;
+    }
+    T operator[](std::size_t index) const {
+        return chunks_[index >> kChunkBits][index & (kChunk - 1)];
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+  private:
+    std::vector<std::unique_ptr<T[], ChunkFree>> chunks_;
+    T* last_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The rows of one unpaired-mark locator.
+struct LocatorRows {
+    RowKind kind = RowKind::Bracket;
+    bool opening = true;
+    // Byte offset of the last closing mark of the kind in the text (an
+    // opening mark before it starts a pair), or npos when there is none.
+    std::size_t lastClose = std::string_view::npos;
+
+    // place << 24 | (place - snippet start); kWide when either does not fit,
+    // the row then being in `wide`.
+    static constexpr std::uint64_t kWide = ~std::uint64_t{0};
+    static constexpr std::uint64_t kDeltaBits = 24;
+    static constexpr std::uint64_t kDeltaLimit = (std::uint64_t{1} << kDeltaBits) - 1;
+    static constexpr std::uint64_t kPlaceLimit = std::uint64_t{1} << (64 - kDeltaBits);
+    struct Wide {
+        std::size_t index;
+        std::uint64_t place;
+        std::uint64_t start;
+    };
+    ChunkedVector<std::uint64_t> packed;
+    std::vector<Wide> wide;  // by index
+
+    void add(std::uint64_t place, std::uint64_t start) {
+        const std::uint64_t delta = place - start;
+        if (place < kPlaceLimit && delta < kDeltaLimit) {
+            packed.push_back(place << kDeltaBits | delta);
+        } else {
+            addWide(place, start);
+        }
+    }
+    void addWide(std::uint64_t place, std::uint64_t start);
+    std::size_t size() const { return packed.size(); }
+    std::uint64_t place(std::size_t index) const;
+    std::uint64_t start(std::size_t index) const;
+};
+
+struct RowStore {
+    // Timecode list: entries before mainCount are matches of the main
+    // pattern (mainLength bytes), the rest of the fallback pattern.
+    ChunkedVector<std::uint64_t> timecodePlaces;
+    std::size_t mainCount = 0;
+    std::size_t mainLength = 8;
+
+    ChunkedVector<std::uint64_t> noEndMarkPlaces;
+    std::vector<LocatorRows> locators;  // in the order they ran
+
+    // A result built by hand instead of by a check.
+    bool handBuilt = false;
+    std::vector<std::string> handTimecodes;
+    std::vector<ExtraRow> handRows;
+};
+
+// Six characters before the CR that follows the paragraph's last character.
+std::string noEndMarkSnippet(std::string_view text, std::uint64_t last);
+// Ten characters of the reduced text from `start` on.
+std::string locatorSnippet(std::string_view text, const LocatorRows& rows, std::size_t index);
+
+}  // namespace tavrik::detail
