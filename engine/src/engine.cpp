@@ -71,17 +71,12 @@ CheckResult check(std::string_view text, const CheckOptions& options,
     // stops the check and leaves no rows and no counts behind.
     result.values.reserve(count);
     std::string storage;
+    std::string_view rejected;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view entry = result.timecode(i);
-        if (const auto quick = detail::quickEntrySeconds(entry, options)) {
-            result.values.push_back(*quick);
-            continue;
-        }
-        const std::string_view ruleText = detail::ruleText(entry, options, storage);
-        const auto seconds = detail::parseTimeOfDay(ruleText);
+        const auto seconds = detail::entrySeconds(result.timecode(i), options, storage, rejected);
         if (!seconds) {
             result.outcome = Outcome::InvalidTime;
-            result.stopText = std::string(ruleText);
+            result.stopText = std::string(rejected);
             result.stopEntry = i;
             result.values.clear();
             result.values.shrink_to_fit();

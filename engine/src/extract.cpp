@@ -58,21 +58,4 @@ void findTimecodes(std::string_view text, char separator, int groups,
 
 }  // namespace detail
 
-std::vector<std::string> extractTimecodes(std::string_view text, const CheckOptions& options) {
-    const char separator = separatorChar(options.separator);
-    const int groups = options.frameNumbers ? 4 : 3;
-    detail::ChunkedVector<std::uint64_t> places;
-    detail::findTimecodes(text, separator, groups, places);
-    const std::size_t mainCount = places.size();
-    if (mainCount <= 1) {
-        detail::findTimecodes(text, separator, 2, places);
-    }
-    std::vector<std::string> timecodes;
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const std::size_t length = i < mainCount ? static_cast<std::size_t>(groups) * 3 - 1 : 5;
-        timecodes.emplace_back(text.substr(places[i], length));
-    }
-    return timecodes;
-}
-
 }  // namespace tavrik

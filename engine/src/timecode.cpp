@@ -1,6 +1,5 @@
 // Timecode values: the entry value of a timecode-list entry in seconds.
 #include <algorithm>
-#include <utility>
 
 #include "tavrik/engine.h"
 #include "timecode.h"
@@ -138,34 +137,18 @@ std::string_view ruleText(std::string_view entry, const CheckOptions& options,
     return text;
 }
 
+std::optional<std::int32_t> entrySeconds(std::string_view entry, const CheckOptions& options,
+                                         std::string& storage, std::string_view& rejected) {
+    if (const auto quick = quickEntrySeconds(entry, options)) {
+        return quick;
+    }
+    const std::string_view text = ruleText(entry, options, storage);
+    const auto seconds = parseTimeOfDay(text);
+    if (!seconds) {
+        rejected = text;
+    }
+    return seconds;
+}
+
 }  // namespace detail
-
-TimeError::TimeError(std::string text)
-    : std::runtime_error(timeErrorMessage(text)), text_(std::move(text)) {}
-
-std::int32_t timecodeToSeconds(std::string_view text) {
-    std::string prefixed;
-    if (utf8::length(text) == 5) {
-        prefixed = "00:" + std::string(text);
-        text = prefixed;
-    }
-    if (const auto seconds = detail::parseTimeOfDay(text)) {
-        return *seconds;
-    }
-    throw TimeError(std::string(text));
-}
-
-std::string stripFrameNumber(std::string_view text) {
-    return std::string(detail::withoutFrameNumber(text));
-}
-
-std::int32_t entryValue(std::string_view entry, const CheckOptions& options) {
-    std::string storage;
-    const std::string_view text = detail::ruleText(entry, options, storage);
-    if (const auto seconds = detail::parseTimeOfDay(text)) {
-        return *seconds;
-    }
-    throw TimeError(std::string(text));
-}
-
 }  // namespace tavrik

@@ -28,6 +28,13 @@ std::string_view ruleText(std::string_view entry, const CheckOptions& options,
 // valid time; nullopt for anything else, which then takes the general path.
 std::optional<std::int32_t> quickEntrySeconds(std::string_view entry, const CheckOptions& options);
 
+// The entry value as a check computes it: the quick path for the main
+// pattern's exact shape, the time-of-day rule on ruleText() for the rest.
+// nullopt when the rule rejects the entry; `rejected` then views the text the
+// rule was handed (in `storage` or in `entry`).
+std::optional<std::int32_t> entrySeconds(std::string_view entry, const CheckOptions& options,
+                                         std::string& storage, std::string_view& rejected);
+
 // Leading and trailing characters with codes up to 32 removed.
 std::string_view trimmed(std::string_view text);
 

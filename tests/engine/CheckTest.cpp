@@ -215,12 +215,17 @@ TEST(OddInput, NeverCrashes) {
                     continue;
                 }
                 EXPECT_EQ(result.values.size(), result.timecodeCount());
+                // Interval rows have all five cells, the others only two.
                 for (std::size_t row = 0; row < result.rowCount(); ++row) {
-                    for (int column = 0; column < tavrik::kColumnCount; ++column) {
-                        static_cast<void>(result.cell(row, column));
-                    }
+                    const bool interval = row < result.intervalRowCount();
+                    EXPECT_EQ(result.cell(row, 4).empty(), !interval);
+                    EXPECT_EQ(result.cell(row, 1).empty(), false);
                 }
-                static_cast<void>(tavrik::summarize(result, options.threshold));
+                const auto rows = tavrik::summarize(result, options.threshold);
+                EXPECT_EQ(rows[tavrik::kSummaryBackward].number,
+                          std::to_string(result.backwardCount));
+                EXPECT_EQ(rows[tavrik::kSummaryNoEndMark].number,
+                          std::to_string(result.scan.noEndMark));
             }
         }
     }

@@ -1,4 +1,5 @@
-// Timecode extraction: the pattern table, the matching rules and the fallback.
+// Timecode extraction: the pattern table, the matching rules and the fallback,
+// as a check extracts (runCheck keeps its timecode list whatever the outcome).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,7 +36,7 @@ class ExtractTable : public testing::TestWithParam<ExtractCase> {};
 
 TEST_P(ExtractTable, FindsTheMatchesInOrder) {
     const ExtractCase& c = GetParam();
-    EXPECT_EQ(tavrik::extractTimecodes(c.text, c.options), c.expected);
+    EXPECT_EQ(tavrik::runCheck(c.text, c.options).timecodes, c.expected);
 }
 
 const ExtractCase kExtractCases[] = {

@@ -1,10 +1,15 @@
 // Timecode values: the time-of-day rule, entry values and the frame-number check.
+// The tables run through the very function a check converts its entries with
+// (quick path first, the time-of-day rule for the rest), and every case also
+// shows that the quick path, where it answers, agrees with the rule.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "tavrik/engine.h"
+#include "timecode.h"
 
 namespace {
 
@@ -12,27 +17,44 @@ using tavrik::CheckOptions;
 using tavrik::Outcome;
 using tavrik::Separator;
 
+// The entry value as a check computes it, and the text the rule rejected.
+struct Converted {
+    std::optional<std::int32_t> seconds;
+    std::string rejected;
+};
+
+Converted convert(std::string_view entry, const CheckOptions& options) {
+    std::string storage;
+    std::string_view rejected;
+    const auto seconds = tavrik::detail::entrySeconds(entry, options, storage, rejected);
+    // The quick path, where it answers, gives what the general rule gives.
+    if (const auto quick = tavrik::detail::quickEntrySeconds(entry, options)) {
+        std::string general;
+        EXPECT_EQ(quick,
+                  tavrik::detail::parseTimeOfDay(tavrik::detail::ruleText(entry, options, general)))
+            << "quick and general paths differ on " << entry;
+    }
+    return {seconds, seconds ? std::string() : std::string(rejected)};
+}
+
 struct TimeCase {
     std::string text;
     std::optional<std::int32_t> seconds;  // nullopt: rejected
     std::string reported;                 // the text in the error message
 };
 
+void PrintTo(const TimeCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
+// The time-of-day rule as the default options (colon, no frame numbers) use it.
 class TimeRule : public testing::TestWithParam<TimeCase> {};
 
 TEST_P(TimeRule, ConvertsOrRejects) {
     const TimeCase& c = GetParam();
-    if (c.seconds) {
-        EXPECT_EQ(tavrik::timecodeToSeconds(c.text), *c.seconds) << c.text;
-        return;
-    }
-    try {
-        tavrik::timecodeToSeconds(c.text);
-        ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const tavrik::TimeError& error) {
-        EXPECT_EQ(error.text(), c.reported);
-        EXPECT_EQ(std::string(error.what()), "'" + c.reported + "' is not a valid time");
-    }
+    const Converted converted = convert(c.text, {});
+    EXPECT_EQ(converted.seconds, c.seconds) << c.text;
+    EXPECT_EQ(converted.rejected, c.reported) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,6 +83,11 @@ struct EntryCase {
     std::string reported;
 };
 
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << '"' << c.entry << "\" separator " << std::string(1, tavrik::separatorChar(c.separator))
+        << (c.frames ? " with frame numbers" : "");
+}
+
 class EntryValue : public testing::TestWithParam<EntryCase> {};
 
 TEST_P(EntryValue, FollowsTheOptions) {
@@ -68,16 +95,9 @@ TEST_P(EntryValue, FollowsTheOptions) {
     CheckOptions options;
     options.separator = c.separator;
     options.frameNumbers = c.frames;
-    if (c.seconds) {
-        EXPECT_EQ(tavrik::entryValue(c.entry, options), *c.seconds) << c.entry;
-        return;
-    }
-    try {
-        tavrik::entryValue(c.entry, options);
-        ADD_FAILURE() << "accepted: " << c.entry;
-    } catch (const tavrik::TimeError& error) {
-        EXPECT_EQ(error.text(), c.reported);
-    }
+    const Converted converted = convert(c.entry, options);
+    EXPECT_EQ(converted.seconds, c.seconds) << c.entry;
+    EXPECT_EQ(converted.rejected, c.reported) << c.entry;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,11 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                     EntryCase{"01.02:03", Separator::Hyphen, false, std::nullopt, "01.02:03"}));
 
 TEST(StripFrameNumber, DropsTheLastThreeCharactersOfTheTrimmedText) {
-    EXPECT_EQ(tavrik::stripFrameNumber("01:02:03:04"), "01:02:03");
-    EXPECT_EQ(tavrik::stripFrameNumber(" 12:30 \r\n"), "12");
-    EXPECT_EQ(tavrik::stripFrameNumber("«ab»cd"), "«ab");
-    EXPECT_EQ(tavrik::stripFrameNumber("abc"), "");
-    EXPECT_EQ(tavrik::stripFrameNumber(""), "");
+    using tavrik::detail::withoutFrameNumber;
+    EXPECT_EQ(withoutFrameNumber("01:02:03:04"), "01:02:03");
+    EXPECT_EQ(withoutFrameNumber(" 12:30 \r\n"), "12");
+    EXPECT_EQ(withoutFrameNumber("«ab»cd"), "«ab");
+    EXPECT_EQ(withoutFrameNumber("abc"), "");
+    EXPECT_EQ(withoutFrameNumber(""), "");
 }
 
 // ---- the frame-number check inside a whole check ----

@@ -244,28 +244,6 @@ CheckResult runCheck(std::shared_ptr<const std::string> text, const CheckOptions
 CheckResult runCheckOnView(std::string_view text, const CheckOptions& options,
                            const ProgressCallback& progress = {});
 
-// ---- building blocks, exposed for the window, the command line and tests ----
-
-// Main pattern search, then the fallback search when it found at most one.
-std::vector<std::string> extractTimecodes(std::string_view text, const CheckOptions& options);
-
-// Thrown by the time-of-day rule; what() is "'<text>' is not a valid time".
-class TimeError : public std::runtime_error {
-  public:
-    explicit TimeError(std::string text);
-    const std::string& text() const { return text_; }
-
-  private:
-    std::string text_;
-};
-
-// A 5-character text gets "00:" in front; then the time-of-day rule.
-std::int32_t timecodeToSeconds(std::string_view text);
-// The text trimmed (codes up to 32), without its last three characters.
-std::string stripFrameNumber(std::string_view text);
-// The entry value of one timecode-list entry under the given options.
-std::int32_t entryValue(std::string_view entry, const CheckOptions& options);
-
 // "секунды" for numbers ending in 1 but not in 11, "секунд" otherwise;
 // empty for a text that is not a decimal integer.
 std::string secondsWord(std::string_view number);
