@@ -99,7 +99,7 @@ bool ResultsTable::jumpToFirstBackward() {
         std::min(result->intervalRowCount(), static_cast<std::size_t>(model_->rowCount()));
     for (std::size_t row = 0; row < intervals; ++row) {
         const auto difference = result->difference(row);
-        if (difference && *difference < 0) {
+        if (difference && isBackward(*difference)) {
             const QModelIndex cell = model_->index(static_cast<int>(row), 1);
             setFocus(Qt::OtherFocusReason);
             selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
