@@ -45,6 +45,7 @@
 #include "StatusBar.h"
 #include "TForm1.h"
 #include "TimecodeList.h"
+#include "WindowFixture.h"
 #include "WindowPlacement.h"
 
 using tavrik::CheckOptions;
@@ -79,30 +80,12 @@ QColor colourAt(const QTextDocument& document, int position) {
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, private tavrik::test::WindowFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TForm1> form_;
     std::vector<Box> boxes_;
     std::function<void(const Box&)> onBox_;
-
-    template <typename T>
-    T* control(const char* name) const {
-        T* found = form_->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return found;
-    }
-    QString iniPath() const { return dir_->filePath("Settings.ini"); }
-
-    void openForm() {
-        form_ = std::make_unique<TForm1>(iniPath());
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    }
 
     void setText(const QString& text) { form_->editor()->setPlainText(text); }
 
@@ -154,15 +137,11 @@ class WindowTest : public QObject {
     void cleanupTestCase() { tavrik::app::setMessageBoxHook({}); }
 
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
+        makeFolder();
         boxes_.clear();
         onBox_ = nullptr;
     }
-    void cleanup() {
-        form_.reset();
-        dir_.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void startsInInputModeWithThePlaceholderSelected() {
         openForm();

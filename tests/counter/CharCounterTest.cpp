@@ -156,9 +156,11 @@ void CharCounterTest::counterGoesWhileThreadsWait() {
     QSignalSpy spy(f.counter.get(), &CharCounter::countsChanged);
     f.counter.reset();
     QCOMPARE(spy.count(), 0);
-    // Nothing is left queued that could reach the freed counter.
+    // Nothing is left queued that could reach the freed counter: the
+    // released threads end without counting.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(spy.count(), 0);
 }
 
 void CharCounterTest::editorGoesBeforeTheCount() {

@@ -26,20 +26,28 @@ QColor colourOf(const QLabel* label) {
     return label->palette().color(QPalette::WindowText);
 }
 
-struct Expected {
-    QString caption;
-    QString number;
-    bool red;
-};
+// A caption as a label shows it.
+QString shown(std::string_view caption) {
+    return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()))
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
-void verifyRow(const ResultsPanel& panel, std::size_t row, const Expected& expected) {
-    const QLabel* caption = panel.captionLabel(row);
-    const QLabel* number = panel.numberLabel(row);
-    QCOMPARE(caption->text(), expected.caption);
-    QCOMPARE(number->text(), expected.number);
-    const QColor colour = expected.red ? kRed : kGreen;
-    QCOMPARE(colourOf(caption), colour);
-    QCOMPARE(colourOf(number), colour);
+// The panel shows the engine's summary of the check: every caption, number
+// and colour, each label at its own size. (The summary's texts themselves
+// are the engine's to test.)
+void verifyShows(const ResultsPanel& panel, const CheckResult& result, std::int32_t threshold) {
+    const auto rows = tavrik::summarize(result, threshold);
+    for (std::size_t i = 0; i < tavrik::kSummaryRowCount; ++i) {
+        const QLabel* caption = panel.captionLabel(i);
+        const QLabel* number = panel.numberLabel(i);
+        QCOMPARE(caption->text(), shown(rows[i].caption));
+        QCOMPARE(number->text(), QString::fromStdString(rows[i].number));
+        const QColor colour = rows[i].red ? kRed : kGreen;
+        QCOMPARE(colourOf(caption), colour);
+        QCOMPARE(colourOf(number), colour);
+        QCOMPARE(caption->size(), caption->sizeHint());
+        QCOMPARE(number->size(), number->sizeHint());
+    }
 }
 
 // A completed check with `long` intervals over 60 s and `backward` ones.
@@ -73,47 +81,38 @@ class ResultsPanelTest : public QObject {
         QCOMPARE(panel.frameShadow(), QFrame::Raised);
         QCOMPARE(panel.lineWidth(), 1);
 
+        // Caption labels show the engine's start captions.
         struct Place {
             const char* name;
             QPoint at;
-            const char* caption;
+            int row;  // the summary row of a caption label; -1 for a number label
             const char* hint;
         };
         const Place places[] = {
-            {"LblTime", {2, 278}, "Ошибочных тайм-кодов: ", "Тайм-коды, которые содержат ошибку"},
-            {"LblTime1", {186, 278}, nullptr, nullptr},
-            {"LblTimeover", {2, 298}, "Ошибочных таймов: ", "Временные интервалы указанной длины"},
-            {"LblTimeover1", {186, 311}, nullptr, nullptr},
-            {"Lblprobelfin",
-             {2, 330},
-             "Лишних пробелов\nв конце абзацев: ",
-             "Пробелы, которые присутствуют перед \"энтерами\""},
-            {"Lblprobelfin1", {186, 344}, nullptr, nullptr},
-            {"Lbldoubleprobel", {2, 364}, "Лишних двойных пробелов: ", "Двойные пробелы"},
-            {"Lbldoubleprobel1", {186, 362}, nullptr, nullptr},
-            {"Lblkav",
-             {2, 382},
-             "Разница в открывающих \nи закрывающих кавычках: ",
-             "Непарные кавычки"},
-            {"Lblkav1", {186, 396}, nullptr, nullptr},
-            {"Lblskob",
-             {2, 414},
-             "Разница в открывающих \nи закрывающих скобках: ",
-             "Непарные скобки"},
-            {"Lblskob1", {186, 428}, nullptr, nullptr},
-            {"bezznak",
-             {2, 446},
-             "Абзацев не заканчивающихся на \nлогические (\".\", \"!\", \"?\", \"…\", \")\"):",
-             "Абзацы не заканчивающиеся на положенные знаки"},
-            {"bezznak1", {186, 460}, nullptr, nullptr},
+            {"LblTime", {2, 278}, 0, "Тайм-коды, которые содержат ошибку"},
+            {"LblTime1", {186, 278}, -1, nullptr},
+            {"LblTimeover", {2, 298}, 1, "Временные интервалы указанной длины"},
+            {"LblTimeover1", {186, 311}, -1, nullptr},
+            {"Lblprobelfin", {2, 330}, 2, "Пробелы, которые присутствуют перед \"энтерами\""},
+            {"Lblprobelfin1", {186, 344}, -1, nullptr},
+            {"Lbldoubleprobel", {2, 364}, 3, "Двойные пробелы"},
+            {"Lbldoubleprobel1", {186, 362}, -1, nullptr},
+            {"Lblkav", {2, 382}, 4, "Непарные кавычки"},
+            {"Lblkav1", {186, 396}, -1, nullptr},
+            {"Lblskob", {2, 414}, 5, "Непарные скобки"},
+            {"Lblskob1", {186, 428}, -1, nullptr},
+            {"bezznak", {2, 446}, 6, "Абзацы не заканчивающиеся на положенные знаки"},
+            {"bezznak1", {186, 460}, -1, nullptr},
         };
         for (const Place& place : places) {
             const auto* label = panel.findChild<QLabel*>(QString::fromLatin1(place.name));
             QVERIFY2(label, place.name);
             QCOMPARE(label->pos(), place.at);
             QVERIFY(label->toolTip().isEmpty());
-            if (place.caption) {
-                QCOMPARE(label->text(), QString::fromUtf8(place.caption));
+            if (place.row >= 0) {
+                QCOMPARE(label, panel.captionLabel(static_cast<std::size_t>(place.row)));
+                QCOMPARE(label->text(),
+                         shown(tavrik::startCaption(static_cast<std::size_t>(place.row))));
                 QCOMPARE(label->statusTip(), QString::fromUtf8(place.hint));
                 QCOMPARE(label->size(), label->sizeHint());
             }
@@ -192,20 +191,9 @@ class ResultsPanelTest : public QObject {
 
     void nothingFound() {
         ResultsPanel panel;
-        panel.showSummary(checkWith(0, 0, {}), 60);
-        verifyRow(panel, tavrik::kSummaryBackward, {"Ошибочных тайм-кодов: ", "0", false});
-        verifyRow(panel, tavrik::kSummaryLong, {"Ошибочных таймов: ", "0", false});
-        verifyRow(panel, tavrik::kSummarySpaceAtEnd,
-                  {"Лишних пробелов\nв конце абзацев: ", "0", false});
-        verifyRow(panel, tavrik::kSummaryDoubleSpace, {"Лишних двойных пробелов: ", "0", false});
-        verifyRow(panel, tavrik::kSummaryQuotes,
-                  {"Разница в открывающих \nи закрывающих кавычках: ", "0", false});
-        verifyRow(panel, tavrik::kSummaryBrackets,
-                  {"Разница в открывающих \nи закрывающих скобках: ", "0", false});
-        verifyRow(panel, tavrik::kSummaryNoEndMark,
-                  {"Абзацев не заканчивающихся на \nлогические (\".\", \"!\", \"?\", \"…\", "
-                   "\")\"):",
-                   "0", false});
+        const CheckResult result = checkWith(0, 0, {});
+        panel.showSummary(result, 60);
+        verifyShows(panel, result, 60);
     }
 
     void everythingFound() {
@@ -218,23 +206,11 @@ class ResultsPanelTest : public QObject {
         scan.closeQuote = 3;
         scan.openBracket = 3;
         scan.closeBracket = 1;
-        panel.showSummary(checkWith(2, 4, scan), 60);
-        verifyRow(panel, tavrik::kSummaryBackward, {"Ошибочных тайм-кодов: ", "2", true});
-        verifyRow(panel, tavrik::kSummaryLong, {"Интервалов более \n60 секунд", "4", true});
-        verifyRow(panel, tavrik::kSummarySpaceAtEnd,
-                  {"Лишних пробелов\nв конце абзацев: ", "2", true});
-        verifyRow(panel, tavrik::kSummaryDoubleSpace, {"Лишних двойных пробелов: ", "5", true});
-        verifyRow(panel, tavrik::kSummaryQuotes,
-                  {"Закрывающих кавычек в \nтексте больше на: ", "2", true});
-        verifyRow(panel, tavrik::kSummaryBrackets,
-                  {"Открывающих скобок в \nтексте больше на: ", "2", true});
-        verifyRow(panel, tavrik::kSummaryNoEndMark,
-                  {"Абзацев не заканчивающихся на \nлогические (\".\", \"!\", \"?\", \"…\", "
-                   "\")\"):",
-                   "7", true});
+        const CheckResult result = checkWith(2, 4, scan);
+        panel.showSummary(result, 60);
+        verifyShows(panel, result, 60);
         for (std::size_t row = 0; row < tavrik::kSummaryRowCount; ++row) {
-            QCOMPARE(panel.captionLabel(row)->size(), panel.captionLabel(row)->sizeHint());
-            QCOMPARE(panel.numberLabel(row)->size(), panel.numberLabel(row)->sizeHint());
+            QCOMPARE(colourOf(panel.captionLabel(row)), kRed);
         }
     }
 
@@ -243,19 +219,15 @@ class ResultsPanelTest : public QObject {
         tavrik::ScanCounts unbalanced;
         unbalanced.openQuote = 4;
         unbalanced.closeBracket = 2;
-        panel.showSummary(checkWith(0, 3, unbalanced), 21);
-        verifyRow(panel, tavrik::kSummaryLong, {"Интервалов более \n21 секунды", "3", true});
-        verifyRow(panel, tavrik::kSummaryQuotes,
-                  {"Открывающих кавычек в \nтексте больше на: ", "4", true});
-        verifyRow(panel, tavrik::kSummaryBrackets,
-                  {"Закрывающих скобок в \nтексте больше на: ", "2", true});
+        const CheckResult first = checkWith(0, 3, unbalanced);
+        panel.showSummary(first, 21);
+        verifyShows(panel, first, 21);
 
-        panel.showSummary(checkWith(0, 0, {}), 30);
-        verifyRow(panel, tavrik::kSummaryLong, {"Ошибочных таймов: ", "0", false});
-        verifyRow(panel, tavrik::kSummaryQuotes,
-                  {"Разница в открывающих \nи закрывающих кавычках: ", "0", false});
-        verifyRow(panel, tavrik::kSummaryBrackets,
-                  {"Разница в открывающих \nи закрывающих скобках: ", "0", false});
+        const CheckResult second = checkWith(0, 0, {});
+        panel.showSummary(second, 30);
+        verifyShows(panel, second, 30);
+        QCOMPARE(panel.captionLabel(tavrik::kSummaryLong)->text(),
+                 shown(tavrik::startCaption(tavrik::kSummaryLong)));
     }
 
     void checkedTextWithSurplusOpeningBracketsAndClosingQuotes() {
@@ -287,15 +259,9 @@ class ResultsPanelTest : public QObject {
         QCOMPARE(table->model()->index(kinds.indexOf(RowKind::Bracket), 1).data().toString(),
                  QStringLiteral("Скобка"));
 
-        verifyRow(panel, tavrik::kSummaryQuotes,
-                  {"Закрывающих кавычек в \nтексте больше на: ", "2", true});
-        verifyRow(panel, tavrik::kSummaryBrackets,
-                  {"Открывающих скобок в \nтексте больше на: ", "2", true});
-        verifyRow(panel, tavrik::kSummaryBackward, {"Ошибочных тайм-кодов: ", "0", false});
-        verifyRow(panel, tavrik::kSummaryNoEndMark,
-                  {"Абзацев не заканчивающихся на \nлогические (\".\", \"!\", \"?\", \"…\", "
-                   "\")\"):",
-                   "0", false});
+        verifyShows(panel, *result, options.threshold);
+        QCOMPARE(panel.numberLabel(tavrik::kSummaryQuotes)->text(), QStringLiteral("2"));
+        QCOMPARE(panel.numberLabel(tavrik::kSummaryBrackets)->text(), QStringLiteral("2"));
     }
 };
 

@@ -104,6 +104,8 @@ class ResultsTableTest : public QObject {
   private slots:
     void cleanup() { table_.reset(); }
 
+    // The grid's pixel layout, its names and its texts; how it behaves is
+    // left to the tests below.
     void configuration() {
         ResultsTable table;
         QCOMPARE(table.objectName(), QStringLiteral("StringGrid1"));
@@ -116,12 +118,6 @@ class ResultsTableTest : public QObject {
         QCOMPARE(table.rowHeight(0), 24);
         QVERIFY(table.horizontalHeader()->isHidden());
         QVERIFY(table.verticalHeader()->isHidden());
-        QCOMPARE(table.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-        QVERIFY(table.showGrid());
-        QCOMPARE(table.editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(table.selectionMode(), QAbstractItemView::ContiguousSelection);
-        QCOMPARE(table.selectionBehavior(), QAbstractItemView::SelectItems);
-        QVERIFY(!table.tabKeyNavigation());
         QCOMPARE(table.statusTip(),
                  QStringLiteral("Двойной клик - выделение текста ячейки в исходном тексте"));
         QVERIFY(table.toolTip().isEmpty());

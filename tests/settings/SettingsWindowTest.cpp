@@ -18,6 +18,7 @@
 #include "SourceEditor.h"
 #include "StatusBar.h"
 #include "TForm1.h"
+#include "WindowFixture.h"
 
 using tavrik::app::BoxKind;
 using tavrik::app::TForm1;
@@ -37,30 +38,11 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-class SettingsWindowTest : public QObject {
+class SettingsWindowTest : public QObject, private tavrik::test::WindowFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TForm1> form_;
     std::vector<std::pair<BoxKind, QString>> boxes_;
-
-    QString iniPath() const { return dir_->filePath(QStringLiteral("Settings.ini")); }
-
-    template <typename T>
-    T* control(const char* name) const {
-        T* found = form_->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return found;
-    }
-
-    void openForm(const QString& path) {
-        form_ = std::make_unique<TForm1>(path);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    }
 
   private slots:
     void initTestCase() {
@@ -69,14 +51,10 @@ class SettingsWindowTest : public QObject {
     }
     void cleanupTestCase() { tavrik::app::setMessageBoxHook({}); }
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
+        makeFolder();
         boxes_.clear();
     }
-    void cleanup() {
-        form_.reset();
-        dir_.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void endOfRunWritesTheKeysAndKeepsTheRest() {
         writeBytes(iniPath(),
