@@ -1,6 +1,9 @@
 #include "Settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 
 #include "IniFile.h"
@@ -11,11 +14,23 @@ namespace {
 
 const QString kOptions = QStringLiteral("Options");
 const QString kPosition = QStringLiteral("Position");
+const QString kFileName = QStringLiteral("Settings.ini");
 
 }  // namespace
 
+QString settingsFilePath(const QString& programDir, bool programDirWritable,
+                         const QString& userConfigDir) {
+    const QString beside = QDir(programDir).filePath(kFileName);
+    if (programDirWritable || QFileInfo::exists(beside) || userConfigDir.isEmpty()) {
+        return beside;
+    }
+    return QDir(userConfigDir).filePath(kFileName);
+}
+
 QString settingsFilePath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Settings.ini");
+    const QString programDir = QCoreApplication::applicationDirPath();
+    return settingsFilePath(programDir, QFileInfo(programDir).isWritable(),
+                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 WindowSettings readSettings(const QString& path) {
@@ -52,6 +67,12 @@ WindowSettings readSettings(const QString& path) {
 }
 
 void writeSettings(const QString& path, const WindowSettings& settings) {
+    // The user's configuration folder may not exist yet; any other missing
+    // folder is the caller's mistake and fails the write.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (folder == QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)) {
+        QDir().mkpath(folder);
+    }
     IniFile ini(path);
     ini.writeBool(kOptions, QStringLiteral("Number"), settings.frameNumbers);
     ini.writeBool(kOptions, QStringLiteral("Wrap"), settings.wrap);

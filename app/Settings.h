@@ -28,8 +28,14 @@ struct WindowSettings {
     int width = kDefaultWindowWidth;    // "W", raised to at least the minimum
 };
 
-// Settings.ini in the folder of the running executable.
+// Where Settings.ini lives: beside the running executable when its folder is
+// writable or already holds a Settings.ini (a portable copy keeps its file),
+// otherwise in the user's configuration folder (AppConfigLocation), since an
+// installed program's folder such as /usr/bin is not writable.
 QString settingsFilePath();
+// The same choice for given folders.
+QString settingsFilePath(const QString& programDir, bool programDirWritable,
+                         const QString& userConfigDir);
 
 // Reads the file; a missing file, section or key gives the defaults. Of the
 // three separator keys the last in the order punkt, dvoe, defis that reads as
@@ -37,7 +43,8 @@ QString settingsFilePath();
 WindowSettings readSettings(const QString& path);
 
 // Writes the eleven keys in their order, keeping every other line of the
-// file. Throws IniWriteError ("Unable to write to <path>").
+// file; creates the user's configuration folder when the file goes there.
+// Throws IniWriteError ("Unable to write to <path>").
 void writeSettings(const QString& path, const WindowSettings& settings);
 
 }  // namespace tavrik

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -124,6 +125,9 @@ class SettingsTest : public QObject {
     void writeErrorNamesThePath();
     void failedWriteLeavesOldFileIntact();
     void pathIsBesideTheExecutable();
+    void pathFollowsTheProgramFolder_data();
+    void pathFollowsTheProgramFolder();
+    void writingCreatesTheUserFolder();
 
   private:
     QString file(const QString& name = QStringLiteral("Settings.ini")) const {
@@ -508,6 +512,43 @@ void SettingsTest::pathIsBesideTheExecutable() {
     QCOMPARE(tavrik::settingsFilePath(), before);
     QCOMPARE(before, QCoreApplication::applicationDirPath() + QStringLiteral("/Settings.ini"));
     QVERIFY(QDir::isAbsolutePath(before));
+}
+
+// An installed program's folder is not writable: the file then goes to the
+// user's configuration folder, unless the program's folder already has one.
+void SettingsTest::pathFollowsTheProgramFolder_data() {
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("writable folder") << true << false << true;
+    QTest::newRow("writable folder with a file") << true << true << true;
+    QTest::newRow("read-only folder") << false << false << false;
+    QTest::newRow("read-only folder with a file (portable copy)") << false << true << true;
+}
+
+void SettingsTest::pathFollowsTheProgramFolder() {
+    QFETCH(bool, writable);
+    QFETCH(bool, fileThere);
+    QFETCH(bool, beside);
+    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("bin")));
+    const QString programDir = file(QStringLiteral("bin"));
+    const QString userDir = file(QStringLiteral("config/Tavrik"));
+    if (fileThere) {
+        writeBytes(programDir + QStringLiteral("/Settings.ini"), "[Options]\n");
+    }
+    QCOMPARE(tavrik::settingsFilePath(programDir, writable, userDir),
+             (beside ? programDir : userDir) + QStringLiteral("/Settings.ini"));
+}
+
+void SettingsTest::writingCreatesTheUserFolder() {
+    QStandardPaths::setTestModeEnabled(true);  // a folder of the test's own
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir(folder).removeRecursively();
+    const QString path = folder + QStringLiteral("/Settings.ini");
+    tavrik::writeSettings(path, sample());
+    QCOMPARE(tavrik::readSettings(path).threshold, sample().threshold);
+    QVERIFY(QDir(folder).removeRecursively());
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)
