@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine and runs every test: a normal build, then the
-# same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up a Debian 12 machine and runs every test: the code style check, a
+# normal build with its tests, the package and its desktop files, the same
+# tests built with AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# tests that run threads built with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -8,16 +10,47 @@ bash scripts/setup.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+# Every tracked C++ file follows .clang-format.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-test -j"$jobs"
 (cd build-test && ctest --output-on-failure -j"$jobs")
 
+# The .deb of this build: its control data, its files, and the desktop entry
+# and metainfo as they are installed.
+deb=$(bash scripts/package.sh build-test)
+dpkg-deb --info "$deb"
+contents=$(dpkg-deb --contents "$deb")
+for f in usr/bin/tavrik usr/bin/tavrik-check usr/share/applications/tavrik.desktop \
+         usr/share/icons/hicolor/scalable/apps/tavrik.svg \
+         usr/share/metainfo/io.github.tavrik.Tavrik.metainfo.xml; do
+  grep -q " \./$f\$" <<<"$contents" || { echo "the package lacks /$f" >&2; exit 1; }
+done
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+desktop-file-validate "$unpacked/usr/share/applications/tavrik.desktop"
+appstreamcli validate --no-net "$unpacked/usr/share/metainfo/io.github.tavrik.Tavrik.metainfo.xml"
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRIK_SANITIZE=ON -DTAVRIK_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest --output-on-failure -j"$jobs")
+(
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  cd build-asan && ctest --output-on-failure -j"$jobs"
+)
+
+# ThreadSanitizer: only the tests whose code runs threads of its own.
+tsan_tests=(tavrik_counter_test tavrik_app_window_test tavrik_settings_window_test)
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_TSAN=ON -DTAVRIK_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target "${tsan_tests[@]}"
+(
+  # Qt's own libraries are not instrumented: see scripts/tsan.supp.
+  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=1:ignore_noninstrumented_modules=1"
+  cd build-tsan && ctest --output-on-failure -j"$jobs" -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+)
 
 # A short run of the check's fuzz target (libFuzzer, clang): the whole check
 # against the literal reference model on generated texts.
