@@ -35,7 +35,7 @@ best_of() {
   local best=""
   for ((i = 0; i < runs; i++)); do
     /usr/bin/time -f "%e %M" -o "$timing" "$@" >/dev/null || true
-    read -r wall rss <"$timing"
+    read -r wall rss < <(tail -n 1 "$timing")  # after "Command exited with non-zero status 1"
     if [ -z "$best" ] || [ "$(calc "$wall < ${best%% *}")" = 1 ]; then best="$wall $rss"; fi
   done
   echo "$best"
