@@ -36,7 +36,7 @@ class ExtractTable : public testing::TestWithParam<ExtractCase> {};
 
 TEST_P(ExtractTable, FindsTheMatchesInOrder) {
     const ExtractCase& c = GetParam();
-    EXPECT_EQ(tavrik::runCheck(c.text, c.options).timecodes, c.expected);
+    EXPECT_EQ(tavrik::runCheck(c.text, c.options).timecodeList(), c.expected);
 }
 
 const ExtractCase kExtractCases[] = {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "timecode.h"
+
 namespace reference {
 
 namespace {
@@ -162,14 +164,17 @@ Check check(std::string_view text, const tavrik::CheckOptions& options) {
         }
     }
     std::vector<std::int32_t> values;
+    // The general time-of-day rule only, never the check's quick path.
+    std::string storage;
     for (const std::string& entry : result.timecodes) {
-        try {
-            values.push_back(tavrik::entryValue(entry, options));
-        } catch (const tavrik::TimeError& error) {
+        const std::string_view ruleText = tavrik::detail::ruleText(entry, options, storage);
+        const auto seconds = tavrik::detail::parseTimeOfDay(ruleText);
+        if (!seconds) {
             result.outcome = tavrik::Outcome::InvalidTime;
-            result.stopText = error.text();
+            result.stopText = std::string(ruleText);
             return result;
         }
+        values.push_back(*seconds);
     }
     for (std::size_t r = 0; r + 1 < values.size(); ++r) {
         const std::int64_t difference = std::int64_t{values[r + 1]} - values[r];
