@@ -14,8 +14,8 @@ namespace tavrik::test {
 // pairs entry r with entry r + 1) and the given rows after the interval rows.
 inline std::shared_ptr<CheckResult> makeResult(std::vector<std::pair<std::string, int>> entries,
                                                std::vector<ExtraRow> extra = {}) {
-    auto result = std::make_shared<CheckResult>(
-        CheckResult::fromRows(std::move(entries), std::move(extra)));
+    auto result =
+        std::make_shared<CheckResult>(CheckResult::fromRows(std::move(entries), std::move(extra)));
     for (std::size_t i = 1; i < result->values.size(); ++i) {
         if (result->values[i] < result->values[i - 1]) {
             ++result->backwardCount;
