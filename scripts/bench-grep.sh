@@ -31,28 +31,13 @@ checker="$build/cli/tavrik-check"
 "$tool" generate "$file" "$size" >/dev/null
 cat "$file" >/dev/null  # the same warm page cache for every command
 
-timing=$(mktemp)
-trap 'rm -f "$timing"' EXIT
-
-calc() { awk "BEGIN { print $1 }"; }
-
-# best_of CMD...: prints "wall user+sys peak-KiB" of the fastest of $runs runs.
-best_of() {
-  local best=""
-  for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f "%e %U %S %M" -o "$timing" "$@" >/dev/null
-    read -r wall user sys rss <"$timing"
-    line="$wall $(calc "$user + $sys") $rss"
-    if [ -z "$best" ] || [ "$(calc "$wall < ${best%% *}")" = 1 ]; then best=$line; fi
-  done
-  echo "$best"
-}
+source scripts/bench-timing.sh
 
 read -r grep_null_wall _ _ < <(best_of grep -oE "$pattern" "$file")
 read -r grep_wall grep_cpu _ < <(best_of sh -c "grep -oE '$pattern' '$file' | wc -l")
 read -r our_wall our_cpu our_rss < <(best_of "$tool" check "$file")
 read -r wc_wall _ _ < <(best_of wc -l "$file")
-read -r cli_wall _ cli_rss < <(best_of sh -c "'$checker' --format summary '$file'; true")
+read -r cli_wall _ cli_rss < <(best_of "$checker" --format summary "$file")
 
 matches=$(grep -oE "$pattern" "$file" | wc -l)
 report=$("$tool" check "$file")

@@ -25,24 +25,10 @@ check="$build/cli/tavrik-check"
 [ -f "$file" ] || "$build/bench/cli/tavrik_make_transcript" "$file" "$size"
 cat "$file" >/dev/null  # the same warm page cache for every command
 
-timing=$(mktemp)
-trap 'rm -f "$timing"' EXIT
-calc() { awk "BEGIN { print $1 }"; }
+source scripts/bench-timing.sh
 
-# best_of CMD...: prints "wall peak-KiB" of the fastest of $runs runs. The
-# exit status 1 (findings) is expected.
-best_of() {
-  local best=""
-  for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f "%e %M" -o "$timing" "$@" >/dev/null || true
-    read -r wall rss < <(tail -n 1 "$timing")  # after "Command exited with non-zero status 1"
-    if [ -z "$best" ] || [ "$(calc "$wall < ${best%% *}")" = 1 ]; then best="$wall $rss"; fi
-  done
-  echo "$best"
-}
-
-read -r summary_wall summary_rss < <(best_of "$check" --format summary "$file")
-read -r lines_wall lines_rss < <(best_of "$check" --format lines "$file")
+read -r summary_wall _ summary_rss < <(best_of "$check" --format summary "$file")
+read -r lines_wall _ lines_rss < <(best_of "$check" --format lines "$file")
 findings=$("$check" --format lines "$file" | wc -l || true)
 
 printf 'text                       %s (%d bytes)\n' "$file" "$(stat -c %s "$file")"

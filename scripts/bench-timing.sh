@@ -1,0 +1,23 @@
+# Timing helpers shared by the benchmark scripts; source it after setting
+# `runs`. Each command runs `runs` times and the fastest run counts, since
+# the machine may be shared.
+
+timing=$(mktemp)
+trap 'rm -f "$timing"' EXIT
+
+calc() { awk "BEGIN { print $1 }"; }
+
+# best_of CMD...: prints "wall user+sys peak-KiB" of the fastest run. A
+# non-zero exit status is no failure here (tavrik-check exits 1 on findings);
+# /usr/bin/time then notes it on a line of its own, so the figures are read
+# from the last line.
+best_of() {
+  local best="" wall user sys rss line
+  for ((i = 0; i < runs; i++)); do
+    /usr/bin/time -f "%e %U %S %M" -o "$timing" "$@" >/dev/null || true
+    read -r wall user sys rss < <(tail -n 1 "$timing")
+    line="$wall $(calc "$user + $sys") $rss"
+    if [ -z "$best" ] || [ "$(calc "$wall < ${best%% *}")" = 1 ]; then best=$line; fi
+  done
+  echo "$best"
+}
