@@ -1,5 +1,7 @@
 #include "TextDecoding.h"
 
+#include "Utf8Prefix.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -108,7 +110,7 @@ bool stepCharacter(const unsigned char*& p, const unsigned char* end, Utf8Scan& 
 // lead in the last byte carries over into the next word). Anything else goes
 // through stepCharacter() until the end of that word, which also finds the
 // exact place of an invalid byte.
-Utf8Scan scanUtf8(std::string_view bytes) {
+Utf8Scan scanBytes(std::string_view bytes) {
     Utf8Scan scan;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
@@ -145,6 +147,18 @@ Utf8Scan scanUtf8(std::string_view bytes) {
                 return scan;
             }
         }
+    }
+    return scan;
+}
+
+// The wide-vector check first, as far as it gets; scanBytes() from there.
+Utf8Scan scanUtf8(std::string_view bytes) {
+    std::size_t loneBreaks = 0;
+    const std::size_t checked = detail::validUtf8Prefix(bytes, loneBreaks);
+    Utf8Scan scan = scanBytes(bytes.substr(checked));
+    scan.loneBreaks += loneBreaks;
+    if (!scan.valid) {
+        scan.failedAt += checked;
     }
     return scan;
 }

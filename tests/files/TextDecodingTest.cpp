@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -150,6 +151,72 @@ TEST(Utf8, AgreesWithQtOnRandomMixes) {
             ASSERT_EQ(*prepared, referenceCrLf(text)) << testing::PrintToString(text);
         }
         ASSERT_EQ(withCrLf(text), referenceCrLf(text)) << testing::PrintToString(text);
+    }
+}
+
+// Long texts go through the wide-vector validator 64 bytes at a time and
+// hand over to the byte-wise one where a block holds a fault or the text
+// ends. Every break style and every fault is placed at every offset of a
+// few blocks: the text, the fault's line and column and the decision must
+// be those of the plain references.
+TEST(Utf8, LongTextsAtEveryBlockOffset) {
+    const std::string body =
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xC2\xAB\xD0\xBC\xD0\xB8\xD1\x80\xC2\xBB"
+        "\xE2\x80\xA6\r\n[00:01:02] \xF0\x9F\x98\x80 text\r\n\xD0\x90\xD0\xB1\r\xD0\xB2\n"
+        "\xEF\xBF\xBD\xF4\x8F\xBF\xBF\r\r\n\n\xD1\x8F\xD1\x8F\xD1\x8F\xD1\x8F\xD1\x8F\xD1\x8F"
+        "\xD1\x8F\xD1\x8F\xD1\x8F\xD1\x8F\xD1\x8F\xD1\x8F\xD1\x8F\xD1\x8F\xD1\x8F\r";
+    for (std::size_t shift = 0; shift <= 64; ++shift) {
+        const std::string text = std::string(shift, 'a') + body + body + body;
+        ASSERT_TRUE(tavrik::files::isValidUtf8(text)) << shift;
+        std::string storage;
+        const auto prepared = tavrik::files::prepareText(text, Encoding::Utf8, storage);
+        ASSERT_TRUE(prepared.has_value()) << shift;
+        ASSERT_EQ(*prepared, referenceCrLf(text)) << shift;
+        // Only CR LF breaks, one at every offset of the blocks: used in place.
+        std::string crLf(shift, 'a');
+        for (int i = 0; i < 70; ++i) {
+            crLf += "\xD0\xB0\r\n";
+        }
+        const auto inPlace = tavrik::files::prepareText(crLf, Encoding::Utf8, storage);
+        ASSERT_TRUE(inPlace.has_value()) << shift;
+        ASSERT_EQ(inPlace->data(), crLf.data()) << shift;
+    }
+
+    const std::string_view faults[] = {
+        "\xD0",     "\x90", "\xC0\x80",         "\xC1\xBF",         "\xE0\x80\x80", "\xED\xA0\x80",
+        "\xE2\x80", "\xFF", "\xF0\x80\x80\x80", "\xF4\x90\x80\x80", "\xF5\x80",     "\xF0\x9F\x98",
+    };
+    const std::string text = body + body + body;
+    for (const std::string_view fault : faults) {
+        std::string storage;
+        std::string replaced;
+        std::size_t firstBad = 0;
+        const std::int64_t count = tavrik::files::appendUtf8Replacing(replaced, fault, firstBad);
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            if (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0U) == 0x80U) {
+                continue;  // inside a character
+            }
+            const std::string bad = text.substr(0, at) + std::string(fault) + text.substr(at);
+            ASSERT_FALSE(tavrik::files::isValidUtf8(bad)) << at;
+            ASSERT_FALSE(tavrik::files::prepareText(bad, Encoding::Utf8, storage).has_value())
+                << at;
+            tavrik::files::DecodeReport report;
+            const auto decoded = tavrik::files::decodeText(bad, Encoding::Auto, storage, report);
+            const std::string before = referenceCrLf(text.substr(0, at));
+            ASSERT_EQ(*decoded, before + replaced + referenceCrLf(text.substr(at)))
+                << testing::PrintToString(std::string(fault)) << " at " << at;
+            ASSERT_EQ(report.replaced, count) << at;
+            const std::size_t lineStart = before.rfind("\r\n");
+            const std::string_view lastLine = lineStart == std::string::npos
+                                                  ? std::string_view(before)
+                                                  : std::string_view(before).substr(lineStart + 2);
+            const auto lines = std::count(before.begin(), before.end(), '\n');
+            EXPECT_EQ(report.firstBad.line, lines + 1) << at;
+            const auto characters = std::count_if(lastLine.begin(), lastLine.end(), [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+            });
+            EXPECT_EQ(report.firstBad.column, characters + 1) << at;
+        }
     }
 }
 
