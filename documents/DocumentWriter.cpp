@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
+#include <memory>
+#include <vector>
 
 #include "DocxWriter.h"
 #include "TextEncoding1251.h"
@@ -63,6 +66,42 @@ QByteArray qtWriterBytes(const QTextDocument& document, const QByteArray& format
     return out;
 }
 
+// Qt's ODF writer names the font of a run by the single-family property
+// only, and writes "Sans" for a run without it; the editor's formats carry
+// the family list instead. A copy of the document with that property set on
+// every run (to the run's first family, else the document's font) keeps the
+// font on the way out.
+std::unique_ptr<QTextDocument> withSingleFamilies(const QTextDocument& document) {
+    struct Span {
+        int from;
+        int to;
+        QString family;
+    };
+    std::vector<Span> spans;
+    const QString base = document.defaultFont().family();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.hasProperty(QTextFormat::FontFamily)) {
+                spans.push_back({fragment.position(), fragment.position() + fragment.length(),
+                                 format.fontFamilies().toStringList().value(0, base)});
+            }
+        }
+    }
+    std::unique_ptr<QTextDocument> copy(document.clone());
+    copy->setUndoRedoEnabled(false);
+    QTextCursor cursor(copy.get());
+    for (const Span& span : spans) {
+        QTextCharFormat family;
+        family.setProperty(QTextFormat::FontFamily, span.family);
+        cursor.setPosition(span.from);
+        cursor.setPosition(span.to, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(family);
+    }
+    return copy;
+}
+
 QString characterName(char32_t c) {
     return QStringLiteral("«%1» (U+%2)")
         .arg(QString::fromUcs4(&c, 1),
@@ -90,7 +129,7 @@ QByteArray documentBytes(const QTextDocument& document, SaveFormat format) {
         case SaveFormat::Docx:
             return docxBytes(document);
         case SaveFormat::Odt:
-            return qtWriterBytes(document, "odf");
+            return qtWriterBytes(*withSingleFamilies(document), "odf");
         case SaveFormat::Html:
             return qtWriterBytes(document, "html");
     }

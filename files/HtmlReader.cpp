@@ -2,7 +2,9 @@
 // tolerant way browsers do (unclosed tags, stray markup, entities, a
 // declared charset), then a walk of its tree that lays the text out as a
 // browser shows it: blocks on lines of their own, white space collapsed,
-// <br> a line break, <pre> as written.
+// <br> a line break, <pre> and white-space: pre / pre-wrap as written.
+// Style sheets count with their rules for element names ("p, li { ... }",
+// as Qt's own HTML has them); other selectors are left aside.
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 
@@ -118,14 +120,93 @@ void applyStyle(const QString& style, CharFormat& format) {
     }
 }
 
+// How an element lays out its white space (CSS white-space).
+enum class WhiteSpace : std::uint8_t {
+    Collapse,  // normal, nowrap: runs of white space are one space
+    Lines,     // pre-line: line breaks kept, spaces and tabs collapsed
+    Keep,      // pre, pre-wrap, break-spaces: every character kept
+};
+
+// The white-space declared in `style`, or `inherited` when it declares none.
+WhiteSpace whiteSpaceOf(const QString& style, WhiteSpace inherited) {
+    for (const QString& declaration : style.split(u';')) {
+        const qsizetype colon = declaration.indexOf(u':');
+        if (colon < 0 ||
+            declaration.left(colon).trimmed().compare(u"white-space", Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        const QString value = declaration.mid(colon + 1).trimmed().toLower();
+        if (value == u"pre" || value == u"pre-wrap" || value == u"break-spaces") {
+            inherited = WhiteSpace::Keep;
+        } else if (value == u"pre-line") {
+            inherited = WhiteSpace::Lines;
+        } else if (value == u"normal" || value == u"nowrap") {
+            inherited = WhiteSpace::Collapse;
+        }
+    }
+    return inherited;
+}
+
+// The declarations of the document's style sheets by element name, from
+// rules whose selectors are plain element names.
+class StyleSheet {
+  public:
+    void collect(xmlNode* node) {
+        for (; node != nullptr; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE) {
+                continue;
+            }
+            if (xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>("style")) == 0) {
+                xmlChar* content = xmlNodeGetContent(node);
+                if (content != nullptr) {
+                    parse(fromXml(content));
+                    xmlFree(content);
+                }
+                continue;
+            }
+            collect(node->children);
+        }
+    }
+
+    QString declarations(const QString& element) const { return rules_.value(element); }
+    bool empty() const { return rules_.isEmpty(); }
+
+  private:
+    void parse(QString css) {
+        static const QRegularExpression comment(QStringLiteral("/\\*.*?\\*/"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression elementName(QStringLiteral("^[A-Za-z][A-Za-z0-9]*$"));
+        css.remove(comment);
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype open = css.indexOf(u'{', from);
+            const qsizetype close = open < 0 ? -1 : css.indexOf(u'}', open);
+            if (close < 0) {
+                return;
+            }
+            const QString body = css.mid(open + 1, close - open - 1);
+            for (const QString& selector : css.mid(from, open - from).split(u',')) {
+                const QString name = selector.trimmed().toLower();
+                if (elementName.match(name).hasMatch()) {
+                    rules_[name] += body + u';';
+                }
+            }
+            from = close + 1;
+        }
+    }
+
+    QHash<QString, QString> rules_;
+};
+
 class HtmlWalker {
   public:
-    HtmlWalker(DocumentBuilder& out, bool formats) : out_(out), formats_(formats) {}
+    HtmlWalker(DocumentBuilder& out, bool formats, const StyleSheet& sheet)
+        : out_(out), formats_(formats), sheet_(sheet) {}
 
-    void walk(xmlNode* node, const CharFormat& format, bool pre) {
+    void walk(xmlNode* node, const CharFormat& format, WhiteSpace space) {
         for (; node != nullptr; node = node->next) {
             if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-                text(fromXml(node->content), format, pre);
+                text(fromXml(node->content), format, space);
                 continue;
             }
             if (node->type != XML_ELEMENT_NODE) {
@@ -136,25 +217,34 @@ class HtmlWalker {
                 continue;
             }
             if (name == u"br") {
-                out_.dropLast(u' ');
+                dropCollapsedSpace();
                 out_.lineBreak();
                 lineStart_ = true;
                 continue;
             }
-            const CharFormat inner = formats_ ? formatOf(node, name, format) : format;
+            const QString sheetStyle = sheet_.declarations(name);
+            const QString style = attribute(node, "style");
+            const CharFormat inner =
+                formats_ ? formatOf(node, name, sheetStyle, style, format) : format;
+            WhiteSpace innerSpace = name == u"pre" ? WhiteSpace::Keep : space;
+            innerSpace = whiteSpaceOf(style, whiteSpaceOf(sheetStyle, innerSpace));
             const bool block = blockElements().contains(name);
             if (block) {
                 breakLine();
             }
-            walk(node->children, inner, pre || name == u"pre");
+            walk(node->children, inner, innerSpace);
             if (block) {
                 breakLine();
             }
         }
     }
 
+    // At the end of the text: no collapsed space is left behind.
+    void finish() { dropCollapsedSpace(); }
+
   private:
-    CharFormat formatOf(xmlNode* node, const QString& name, CharFormat format) const {
+    CharFormat formatOf(xmlNode* node, const QString& name, const QString& sheetStyle,
+                        const QString& style, CharFormat format) const {
         if (name == u"b" || name == u"strong" || name == u"th" ||
             (name.size() == 2 && name[0] == u'h' && name[1].isDigit())) {
             format.bold = true;
@@ -171,37 +261,65 @@ class HtmlWalker {
                 format.family = face.section(u',', 0, 0).trimmed();
             }
         }
-        const QString style = attribute(node, "style");
+        if (!sheetStyle.isEmpty()) {
+            applyStyle(sheetStyle, format);
+        }
         if (!style.isEmpty()) {
             applyStyle(style, format);
         }
         return format;
     }
 
+    // A browser drops a collapsed space at the end of a line (a kept one
+    // stays).
+    void dropCollapsedSpace() {
+        if (spaceBefore_) {
+            out_.dropLast(u' ');
+            spaceBefore_ = false;
+        }
+    }
+
     // Ends the current line at a block's edge, unless nothing is on it.
     void breakLine() {
-        out_.dropLast(u' ');
+        dropCollapsedSpace();
         if (!lineStart_) {
             out_.startParagraph();
             lineStart_ = true;
         }
     }
 
-    void text(const QString& text, const CharFormat& format, bool pre) {
-        if (pre) {
+    void text(const QString& text, const CharFormat& format, WhiteSpace space) {
+        if (space == WhiteSpace::Keep) {
             QString kept = text;
             kept.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             kept.replace(u'\r', u'\n');
             kept.replace(u'\n', QStringLiteral("\r\n"));
             if (!kept.isEmpty()) {
                 out_.append(kept, format);
-                lineStart_ = false;
+                lineStart_ = kept.endsWith(u'\n');
+                spaceBefore_ = false;
             }
             return;
         }
         QString collapsed;
-        for (const QChar c : text) {
-            const bool white = c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            const bool newline = c == u'\r' || c == u'\n';
+            if (newline && space == WhiteSpace::Lines) {
+                if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+                    ++i;
+                }
+                if (spaceBefore_ && !collapsed.isEmpty()) {
+                    collapsed.chop(1);
+                } else if (spaceBefore_) {
+                    out_.dropLast(u' ');
+                }
+                collapsed += QStringLiteral("\r\n");
+                lineStart_ = true;
+                spaceBefore_ = false;
+                continue;
+            }
+            const bool white = newline || c == u' ' || c == u'\t' || c == u'\f';
             if (!white) {
                 collapsed += c;
                 lineStart_ = false;
@@ -216,6 +334,7 @@ class HtmlWalker {
 
     DocumentBuilder& out_;
     bool formats_;
+    const StyleSheet& sheet_;
     bool lineStart_ = true;
     bool spaceBefore_ = false;
 };
@@ -271,9 +390,12 @@ std::optional<Document> readHtml(std::string_view bytes, std::string_view name,
         return std::nullopt;
     }
     DocumentBuilder builder(options.formats);
-    HtmlWalker(builder, options.formats).walk(xmlDocGetRootElement(tree), CharFormat{}, false);
+    StyleSheet sheet;
+    sheet.collect(xmlDocGetRootElement(tree));
+    HtmlWalker walker(builder, options.formats, sheet);
+    walker.walk(xmlDocGetRootElement(tree), CharFormat{}, WhiteSpace::Collapse);
+    walker.finish();
     xmlFreeDoc(tree);
-    builder.dropLast(u' ');
     builder.finish(document);
     // Block edges leave no line behind the last.
     while (document.text.endsWith(QStringLiteral("\r\n"))) {

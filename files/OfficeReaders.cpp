@@ -39,6 +39,14 @@ std::optional<std::uint32_t> hexColor(QStringView text) {
     return value;
 }
 
+// The first family of a CSS font-family list, without its quotes.
+QString cssFamily(QStringView families) {
+    QString family = families.toString().section(u',', 0, 0).trimmed();
+    family.remove(u'\'');
+    family.remove(u'"');
+    return family;
+}
+
 // ---------------------------------------------------------------- .docx
 
 const QString kW = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
@@ -279,6 +287,10 @@ class OdtReader {
                         style.pointSize = size.chopped(2).toDouble();
                     }
                     style.fontName = a.value(kStyle, QStringLiteral("font-name")).toString();
+                    if (style.fontName.isEmpty()) {
+                        // A family named in place rather than through a font face.
+                        style.fontName = cssFamily(a.value(kFo, QStringLiteral("font-family")));
+                    }
                 }
                 skip(xml_);
             }

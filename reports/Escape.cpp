@@ -67,12 +67,24 @@ void writeHtml(Output& out, std::string_view text) {
     out << text.substr(start);
 }
 
+bool startsFormula(std::string_view text) {
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 void writeCsvField(Output& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    // A spreadsheet program takes a cell that begins with = + - @ (or a tab or
+    // CR) for a formula; the quote in front makes it text there and keeps it
+    // readable elsewhere. Such cells are quoted too, as OWASP advises.
+    const bool formula = startsFormula(text);
+    if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) {
         out << text;
         return;
     }
     out << '"';
+    if (formula) {
+        out << '\'';
+    }
     std::size_t start = 0;
     for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
          quote = text.find('"', start)) {

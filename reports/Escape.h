@@ -57,8 +57,13 @@ void writeVisible(Output& out, std::string_view text);
 // Text for HTML: & < > " ' as character references.
 void writeHtml(Output& out, std::string_view text);
 
+// Whether a spreadsheet program would read a cell that begins like `text` as
+// a formula: it begins with = + - @, a tab or CR.
+bool startsFormula(std::string_view text);
+
 // A CSV field (RFC 4180): quoted when it holds a comma, a quote, CR or LF,
-// quotes doubled.
+// quotes doubled. A field that startsFormula() gets a ' in front and quotes
+// (formula injection), so "-5" is written "'-5".
 void writeCsvField(Output& out, std::string_view text);
 
 // The number of code points of UTF-8 text.

@@ -2,7 +2,6 @@
 // same formatting of its runs: our writers against the program's readers.
 #include <QApplication>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -84,20 +83,10 @@ class DocumentRoundTripTest : public QObject {
         const tavrik::app::OpenedText opened = readDocumentFile(path);
         QCOMPARE(opened.windows1251, format == int(SaveFormat::TextWindows1251));
         const auto document = buildDocument(opened);
-        if (format == int(SaveFormat::Html)) {
-            // Qt marks the paragraphs white-space: pre-wrap in a style sheet,
-            // which browsers honour; the reader folds white space as in plain
-            // HTML, so only the words and lines come back here.
-            const auto folded = [](QString text) {
-                return text.replace(QLatin1Char('\t'), QLatin1Char(' '))
-                    .replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "))
-                    .replace(QStringLiteral(" \r\n"), QStringLiteral("\r\n"));
-            };
-            QCOMPARE(folded(opened.text), folded(kText));
-        } else {
-            QCOMPARE(opened.text, kText);
-            QCOMPARE(documentPlainText(*document), kText);
-        }
+        // Exactly: Qt's HTML keeps double spaces and tabs through
+        // white-space: pre-wrap in its style sheet, and the reader honours it.
+        QCOMPARE(opened.text, kText);
+        QCOMPARE(documentPlainText(*document), kText);
         if (!formats) {
             QVERIFY(opened.runs.empty());
             return;
@@ -106,11 +95,7 @@ class DocumentRoundTripTest : public QObject {
         QCOMPARE(bold.fontWeight(), int(QFont::Bold));
         QCOMPARE(bold.foreground().color(), QColor(0xC0, 0x10, 0x20));
         QCOMPARE(bold.fontPointSize(), 14.0);
-        if (format == int(SaveFormat::Docx)) {
-            // Qt's .odt and .html writers name the font in ways the readers
-            // leave aside (fo:font-family, a style attribute).
-            QCOMPARE(bold.fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
-        }
+        QCOMPARE(bold.fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
         QVERIFY(!bold.fontItalic() && !bold.fontUnderline());
         const QTextCharFormat italic = formatOf(*document, QStringLiteral("«курсив»"));
         QVERIFY(italic.fontItalic());

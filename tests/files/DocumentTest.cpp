@@ -209,6 +209,21 @@ TEST(OdtReader, Formats) {
     EXPECT_EQ(document->runs[3].offset, 7);
 }
 
+// Qt's writer names a run's font in place (fo:font-family), not through a
+// font face.
+TEST(OdtReader, FamilyNamedInPlace) {
+    ReadError error;
+    const auto document =
+        read(tavrik::test::makeOdt(
+                 "<text:p><text:span text:style-name=\"T1\">a</text:span></text:p>",
+                 "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties "
+                 "fo:font-family=\"'DejaVu Sans', sans-serif\"/></style:style>"),
+             "f.odt", error);
+    ASSERT_TRUE(document) << error.message.toStdString();
+    ASSERT_EQ(document->runs.size(), 1u);
+    EXPECT_EQ(document->runs[0].format.family, QStringLiteral("DejaVu Sans"));
+}
+
 TEST(HtmlReader, Text) {
     const std::vector<ReaderCase> cases = {
         {"paragraphs", "<html><body><p>a</p><p>b</p></body></html>", "a\r\nb"},
@@ -226,6 +241,19 @@ TEST(HtmlReader, Text) {
         {"pre", "<pre>a  b\n  c</pre>", "a  b\r\n  c"},
         {"unclosed tags", "<p>a<p>b<div>c", "a\r\nb\r\nc"},
         {"entities", "<p>&laquo;a&raquo; &lt;b&gt; &amp; &#8230;</p>", "«a» <b> & …"},
+        {"white-space: pre-wrap in place",
+         "<p style=\"white-space: pre-wrap\">a  b\tc </p><p>d</p>", "a  b\tc \r\nd"},
+        {"white-space inherited",
+         "<body><div style=\"color:red; white-space:pre\"><p>a  <b>b\t </b></p></div><p>c  "
+         "d</p></body>",
+         "a  b\t \r\nc d"},
+        {"white-space from a style sheet",
+         "<html><head><style>/* Qt */ p, li { white-space: pre-wrap; }\nli.x::marker { }</style>"
+         "</head><body><p>a  b </p><div>c  d</div><ul><li>\te</li></ul></body></html>",
+         "a  b \r\nc d\r\n\te"},
+        {"white-space: normal inside pre",
+         "<pre>a  <span style=\"white-space:normal\">b   c</span></pre>", "a  b c"},
+        {"white-space: pre-line", "<p style=\"white-space:pre-line\">a  b \n  c</p>", "a b\r\nc"},
     };
     expectTexts(cases, html, "a.html", DocumentKind::Html);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "Escape.h"
 #include "Output.h"
 #include "Reports.h"
 #include "tavrik/engine.h"
@@ -219,6 +220,7 @@ class ReportsTest : public QObject {
                                "cell4"}));
         bool sawQuotedCell = false;
         bool sawLineBreak = false;
+        bool sawNegative = false;
         for (std::size_t i = 0; i < findings_.size(); ++i) {
             const Finding& finding = findings_[i];
             const QJsonArray row = rows[static_cast<qsizetype>(i + 1)].toArray();
@@ -228,8 +230,11 @@ class ReportsTest : public QObject {
             QCOMPARE(row[2].toString().toULongLong(), finding.column);
             QCOMPARE(row[3].toString(), qs(std::string(findingKindName(finding.kind))));
             for (int column = 0; column < tavrik::kColumnCount; ++column) {
-                const QString expected =
-                    finding.row ? qs(result_.cell(*finding.row, column)) : QString();
+                QString expected = finding.row ? qs(result_.cell(*finding.row, column)) : QString();
+                if (expected == QStringLiteral("-5")) {  // the backward difference
+                    expected = QStringLiteral("'-5");
+                    sawNegative = true;
+                }
                 QCOMPARE(row[4 + column].toString(), expected);
                 sawQuotedCell |= expected.contains(QLatin1Char('"'));
                 sawLineBreak |= expected.contains(QStringLiteral("\r\n"));
@@ -237,6 +242,47 @@ class ReportsTest : public QObject {
         }
         QVERIFY(sawQuotedCell);  // the fixture exercises the quoting
         QVERIFY(sawLineBreak);
+        QVERIFY(sawNegative);
+    }
+
+    // A cell that a spreadsheet program would run as a formula is read back
+    // with a quote in front; other cells exactly as they are.
+    void csvCellsThatLookLikeFormulasGetAQuote_data() {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("equals") << "=HYPERLINK(\"http://x\",\"y\")"
+                                << "'=HYPERLINK(\"http://x\",\"y\")";
+        QTest::newRow("plus") << "+7-1"
+                              << "'+7-1";
+        QTest::newRow("minus") << "-5"
+                               << "'-5";
+        QTest::newRow("at") << "@SUM(A1)"
+                            << "'@SUM(A1)";
+        QTest::newRow("tab") << "\t=1"
+                             << "'\t=1";
+        QTest::newRow("carriage return") << "\r=1"
+                                         << "'\r=1";
+        QTest::newRow("inside") << "a=b-c"
+                                << "a=b-c";
+        QTest::newRow("timecode") << "00:00:05"
+                                  << "00:00:05";
+        QTest::newRow("quote") << "'x"
+                               << "'x";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void csvCellsThatLookLikeFormulasGetAQuote() {
+        QFETCH(QString, cell);
+        QFETCH(QString, readBack);
+        std::string bytes = "\xEF\xBB\xBF";
+        {
+            tavrik::reports::Output out(bytes);
+            tavrik::reports::detail::writeCsvField(out, cell.toStdString());
+            out << ",x\r\n";
+        }
+        const QJsonArray rows = pythonCsvRows(bytes);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].toArray().toVariantList(), QVariantList({readBack, "x"}));
     }
 
     void jsonGainsFindingsAndKeepsItsKeys() {
@@ -342,6 +388,30 @@ class ReportsTest : public QObject {
             QCOMPARE(row[3], qs(std::string(findingKindName(findings_[i].kind))));
         }
         QCOMPARE(rows[4].mid(5), QStringList({"00:00:10", "00:00:05", "10", "5", "-5"}));
+    }
+
+    // The xlsx cells are strings, never formulas, whatever they begin with.
+    void xlsxWritesFormulaLikeTextAsText() {
+        const std::string name = "=HYPERLINK(\"http://x\",\"y\")";
+        const CheckResult result =
+            tavrik::runCheck("00:00:10 a.\r\n@00:00:05 b.\r\n+00:01:00 c.", {});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.xlsx"));
+        {
+            tavrik::reports::XlsxReport workbook(path.toStdString());
+            workbook.add(tavrik::reports::FileReport{name, result, 60});
+            QCOMPARE(qs(workbook.close()), QString());
+        }
+        for (const char* member : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}) {
+            const QByteArray sheet = zipMember(path, member);
+            QVERIFY(!sheet.isEmpty());
+            QVERIFY2(!sheet.contains("<f>") && !sheet.contains("<f "), member);
+        }
+        QCOMPARE(sheetRows(zipMember(path, "xl/worksheets/sheet1.xml"))[0],
+                 QStringList({"Файл", qs(name)}));
+        const QList<QStringList> rows = sheetRows(zipMember(path, "xl/worksheets/sheet2.xml"));
+        QVERIFY(rows.size() > 1);
+        QCOMPARE(rows[1][0], qs(name));
     }
 
     void atomicFileLeavesTheTargetUntilCommitted() {
