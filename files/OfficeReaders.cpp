@@ -47,6 +47,101 @@ QString cssFamily(QStringView families) {
     return family;
 }
 
+// Only what a style (or a run's own properties) sets; applied over the
+// format it is used in.
+struct StyleFormat {
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+    std::optional<bool> underline;
+    std::optional<std::uint32_t> color;
+    double pointSize = 0;
+    QString fontName;  // .odt: a font face's name (or a family); .docx: a family
+
+    // `over` wins where it sets something.
+    void merge(const StyleFormat& over) {
+        if (over.bold) {
+            bold = over.bold;
+        }
+        if (over.italic) {
+            italic = over.italic;
+        }
+        if (over.underline) {
+            underline = over.underline;
+        }
+        if (over.color) {
+            color = over.color;
+        }
+        if (over.pointSize > 0) {
+            pointSize = over.pointSize;
+        }
+        if (!over.fontName.isEmpty()) {
+            fontName = over.fontName;
+        }
+    }
+
+    void applyTo(CharFormat& format, const QHash<QString, QString>& fonts = {}) const {
+        if (bold) {
+            format.bold = *bold;
+        }
+        if (italic) {
+            format.italic = *italic;
+        }
+        if (underline) {
+            format.underline = *underline;
+        }
+        if (color) {
+            format.color = color;
+        }
+        if (pointSize > 0) {
+            format.pointSize = pointSize;
+        }
+        if (!fontName.isEmpty()) {
+            format.family = fonts.value(fontName, fontName);
+        }
+    }
+};
+
+// Named styles, each over the one it is based on, resolved with their chain
+// once and then looked up.
+class StyleChains {
+  public:
+    struct Style {
+        StyleFormat own;
+        QString parent;
+    };
+
+    void add(const QString& name, Style style) { styles_.insert(name, std::move(style)); }
+    bool contains(const QString& name) const { return styles_.contains(name); }
+
+    // The style with everything its chain of parents sets beneath it.
+    const StyleFormat& resolved(const QString& name) {
+        if (const auto it = resolved_.constFind(name); it != resolved_.constEnd()) {
+            return *it;
+        }
+        // The chain from the style up, at most kMaxDepth long (a loop ends it).
+        constexpr int kMaxDepth = 32;
+        std::vector<const Style*> chain;
+        QString at = name;
+        while (chain.size() < kMaxDepth) {
+            const auto it = styles_.constFind(at);
+            if (it == styles_.constEnd()) {
+                break;
+            }
+            chain.push_back(&*it);
+            at = it->parent;
+        }
+        StyleFormat format;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            format.merge((*it)->own);
+        }
+        return *resolved_.insert(name, format);
+    }
+
+  private:
+    QHash<QString, Style> styles_;
+    QHash<QString, StyleFormat> resolved_;
+};
+
 // ---------------------------------------------------------------- .docx
 
 const QString kW = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
@@ -57,8 +152,10 @@ bool toggle(const QXmlStreamReader& xml) {
     return !(val == u"0" || val == u"false" || val == u"off" || val == u"none");
 }
 
-// Reads a w:rPr element (the reader on its start) into `format`.
-void readRunProperties(QXmlStreamReader& xml, CharFormat& format) {
+// Reads a w:rPr element (the reader on its start): the properties it sets,
+// and the character style it names (w:rStyle) into `characterStyle`.
+StyleFormat readRunProperties(QXmlStreamReader& xml, QString* characterStyle = nullptr) {
+    StyleFormat format;
     while (xml.readNextStartElement()) {
         const QStringView name = xml.name();
         if (xml.namespaceUri() != kW) {
@@ -73,6 +170,7 @@ void readRunProperties(QXmlStreamReader& xml, CharFormat& format) {
         } else if (name == u"u") {
             format.underline = toggle(xml);
         } else if (name == u"color") {
+            // "auto" (the default colour) sets none.
             format.color = hexColor(val);
         } else if (name == u"sz") {
             bool ok = false;
@@ -85,19 +183,82 @@ void readRunProperties(QXmlStreamReader& xml, CharFormat& format) {
                 const QStringView family =
                     xml.attributes().value(kW, QString::fromLatin1(attribute));
                 if (!family.isEmpty()) {
-                    format.family = family.toString();
+                    format.fontName = family.toString();
                     break;
                 }
             }
+        } else if (name == u"rStyle" && characterStyle != nullptr) {
+            *characterStyle = val.toString();
         }
         skip(xml);
     }
+    return format;
 }
+
+// word/styles.xml: the document's default run properties, and its
+// paragraph and character styles with what they are based on.
+struct DocxStyles {
+    StyleFormat defaults;
+    QString defaultParagraphStyle;
+    StyleChains paragraphs;
+    StyleChains characters;
+
+    void read(QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement() || xml.namespaceUri() != kW) {
+                continue;
+            }
+            if (xml.name() == u"rPrDefault") {
+                readDefaults(xml);
+            } else if (xml.name() == u"style") {
+                readStyle(xml);
+            }
+        }
+    }
+
+  private:
+    void readDefaults(QXmlStreamReader& xml) {
+        while (xml.readNextStartElement()) {
+            if (xml.namespaceUri() == kW && xml.name() == u"rPr") {
+                defaults = readRunProperties(xml);
+            } else {
+                skip(xml);
+            }
+        }
+    }
+
+    void readStyle(QXmlStreamReader& xml) {
+        const QXmlStreamAttributes a = xml.attributes();
+        const QStringView type = a.value(kW, QStringLiteral("type"));
+        const QString id = a.value(kW, QStringLiteral("styleId")).toString();
+        const QStringView isDefault = a.value(kW, QStringLiteral("default"));
+        StyleChains::Style style;
+        while (xml.readNextStartElement()) {
+            if (xml.namespaceUri() == kW && xml.name() == u"basedOn") {
+                style.parent = xml.attributes().value(kW, QStringLiteral("val")).toString();
+                skip(xml);
+            } else if (xml.namespaceUri() == kW && xml.name() == u"rPr") {
+                style.own = readRunProperties(xml);
+            } else {
+                skip(xml);
+            }
+        }
+        if (type == u"paragraph") {
+            if (isDefault == u"1" || isDefault == u"true" || isDefault == u"on") {
+                defaultParagraphStyle = id;
+            }
+            paragraphs.add(id, std::move(style));
+        } else if (type == u"character") {
+            characters.add(id, std::move(style));
+        }
+    }
+};
 
 class DocxReader {
   public:
-    DocxReader(QXmlStreamReader& xml, DocumentBuilder& out, bool formats)
-        : xml_(xml), out_(out), formats_(formats) {}
+    DocxReader(QXmlStreamReader& xml, DocumentBuilder& out, bool formats, DocxStyles& styles)
+        : xml_(xml), out_(out), formats_(formats), styles_(styles) {}
 
     void read() {
         while (!xml_.atEnd()) {
@@ -128,20 +289,50 @@ class DocxReader {
 
     void readParagraph() {
         out_.startParagraph();
-        readInline(CharFormat{});
+        readInline(paragraphFormat(styles_.defaultParagraphStyle));
+    }
+
+    // The format of a paragraph's text in the paragraph style `id`: the
+    // document's defaults, then the style with its chain.
+    CharFormat paragraphFormat(const QString& id) const {
+        CharFormat format;
+        if (formats_) {
+            styles_.defaults.applyTo(format);
+            if (!id.isEmpty()) {
+                styles_.paragraphs.resolved(id).applyTo(format);
+            }
+        }
+        return format;
+    }
+
+    // A w:pPr (the reader on its start): the paragraph style it names, if any.
+    QString readParagraphStyle() {
+        QString id;
+        while (xml_.readNextStartElement()) {
+            if (xml_.namespaceUri() == kW && xml_.name() == u"pStyle") {
+                id = xml_.attributes().value(kW, QStringLiteral("val")).toString();
+            }
+            skip(xml_);
+        }
+        return id;
     }
 
     // Paragraph content: runs, and what holds runs (hyperlinks, fields,
     // insertions, content controls).
-    void readInline(const CharFormat& inherited) {
+    void readInline(CharFormat inherited) {
         while (xml_.readNextStartElement()) {
             const QStringView name = xml_.name();
             if (xml_.namespaceUri() != kW) {
                 skip(xml_);  // drawings, math, alternate content
             } else if (name == u"r") {
                 readRun(inherited);
-            } else if (name == u"del" || name == u"moveFrom" || name == u"pPr" ||
-                       name == u"commentRangeStart" || name == u"commentRangeEnd") {
+            } else if (name == u"pPr") {
+                const QString style = readParagraphStyle();
+                if (!style.isEmpty()) {
+                    inherited = paragraphFormat(style);
+                }
+            } else if (name == u"del" || name == u"moveFrom" || name == u"commentRangeStart" ||
+                       name == u"commentRangeEnd") {
                 skip(xml_);
             } else {
                 readInline(inherited);  // hyperlink, fldSimple, ins, moveTo, sdt, smartTag ...
@@ -159,7 +350,12 @@ class DocxReader {
             }
             if (name == u"rPr") {
                 if (formats_) {
-                    readRunProperties(xml_, format);
+                    QString characterStyle;
+                    const StyleFormat own = readRunProperties(xml_, &characterStyle);
+                    if (!characterStyle.isEmpty()) {
+                        styles_.characters.resolved(characterStyle).applyTo(format);
+                    }
+                    own.applyTo(format);
                 } else {
                     skip(xml_);
                 }
@@ -183,6 +379,7 @@ class DocxReader {
     QXmlStreamReader& xml_;
     DocumentBuilder& out_;
     bool formats_;
+    DocxStyles& styles_;
 };
 
 // ---------------------------------------------------------------- .odt
@@ -194,120 +391,138 @@ const QString kFo = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo
 const QString kSvg = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0");
 const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 
-// Only what a style sets; applied over the format it is used in.
-struct StyleFormat {
-    std::optional<bool> bold;
-    std::optional<bool> italic;
-    std::optional<bool> underline;
-    std::optional<std::uint32_t> color;
-    double pointSize = 0;
-    QString fontName;
+// The styles of an OpenDocument text: the font faces, the default
+// paragraph style, and the named and automatic styles with their parents,
+// from styles.xml and then content.xml (whose automatic styles come last).
+class OdtStyles {
+  public:
+    // Reads what `xml` holds of fonts and styles, up to the office:text.
+    // Returns true on the office:text's start (content.xml), false at the end.
+    bool read(QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement() || xml.namespaceUri() != kOffice) {
+                continue;
+            }
+            if (xml.name() == u"font-face-decls") {
+                readFonts(xml);
+            } else if (xml.name() == u"styles" || xml.name() == u"automatic-styles") {
+                readStyles(xml);
+            } else if (xml.name() == u"text") {
+                return true;
+            }
+        }
+        return false;
+    }
 
-    void applyTo(CharFormat& format, const QHash<QString, QString>& fonts) const {
-        if (bold) {
-            format.bold = *bold;
+    // The format of text in the paragraph style `name` (empty: the default).
+    CharFormat paragraph(const QString& name) {
+        CharFormat format;
+        defaultParagraph_.applyTo(format, fonts_);
+        if (!name.isEmpty()) {
+            styles_.resolved(name).applyTo(format, fonts_);
         }
-        if (italic) {
-            format.italic = *italic;
+        return format;
+    }
+
+    // `base` in the text style `name`.
+    CharFormat text(const QString& name, CharFormat base) {
+        if (styles_.contains(name)) {
+            styles_.resolved(name).applyTo(base, fonts_);
         }
-        if (underline) {
-            format.underline = *underline;
-        }
-        if (color) {
-            format.color = color;
-        }
-        if (pointSize > 0) {
-            format.pointSize = pointSize;
-        }
-        if (!fontName.isEmpty()) {
-            format.family = fonts.value(fontName, fontName);
+        return base;
+    }
+
+  private:
+    void readFonts(QXmlStreamReader& xml) {
+        while (xml.readNextStartElement()) {
+            if (xml.namespaceUri() == kStyle && xml.name() == u"font-face") {
+                fonts_.insert(
+                    xml.attributes().value(kStyle, QStringLiteral("name")).toString(),
+                    cssFamily(xml.attributes().value(kSvg, QStringLiteral("font-family"))));
+            }
+            skip(xml);
         }
     }
+
+    void readStyles(QXmlStreamReader& xml) {
+        while (xml.readNextStartElement()) {
+            const bool named = xml.namespaceUri() == kStyle && xml.name() == u"style";
+            const bool byDefault = xml.namespaceUri() == kStyle && xml.name() == u"default-style";
+            if (!named && !byDefault) {
+                skip(xml);
+                continue;
+            }
+            const QXmlStreamAttributes a = xml.attributes();
+            const QString name = a.value(kStyle, QStringLiteral("name")).toString();
+            const bool paragraphFamily = a.value(kStyle, QStringLiteral("family")) == u"paragraph";
+            StyleChains::Style style;
+            style.parent = a.value(kStyle, QStringLiteral("parent-style-name")).toString();
+            while (xml.readNextStartElement()) {
+                if (xml.namespaceUri() == kStyle && xml.name() == u"text-properties") {
+                    style.own = textProperties(xml.attributes());
+                }
+                skip(xml);
+            }
+            if (named) {
+                styles_.add(name, std::move(style));
+            } else if (paragraphFamily) {
+                defaultParagraph_ = style.own;
+            }
+        }
+    }
+
+    static StyleFormat textProperties(const QXmlStreamAttributes& a) {
+        StyleFormat style;
+        if (a.hasAttribute(kFo, QStringLiteral("font-weight"))) {
+            style.bold = a.value(kFo, QStringLiteral("font-weight")) != u"normal";
+        }
+        if (a.hasAttribute(kFo, QStringLiteral("font-style"))) {
+            style.italic = a.value(kFo, QStringLiteral("font-style")) == u"italic";
+        }
+        if (a.hasAttribute(kStyle, QStringLiteral("text-underline-style"))) {
+            style.underline = a.value(kStyle, QStringLiteral("text-underline-style")) != u"none";
+        }
+        style.color = hexColor(a.value(kFo, QStringLiteral("color")));
+        const QStringView size = a.value(kFo, QStringLiteral("font-size"));
+        if (size.endsWith(u"pt")) {
+            style.pointSize = size.chopped(2).toDouble();
+        }
+        style.fontName = a.value(kStyle, QStringLiteral("font-name")).toString();
+        if (style.fontName.isEmpty()) {
+            // A family named in place rather than through a font face.
+            style.fontName = cssFamily(a.value(kFo, QStringLiteral("font-family")));
+        }
+        return style;
+    }
+
+    QHash<QString, QString> fonts_;
+    StyleChains styles_;
+    StyleFormat defaultParagraph_;
 };
 
 class OdtReader {
   public:
-    OdtReader(QXmlStreamReader& xml, DocumentBuilder& out, bool formats)
-        : xml_(xml), out_(out), formats_(formats) {}
+    OdtReader(QXmlStreamReader& xml, DocumentBuilder& out, bool formats, OdtStyles& styles)
+        : xml_(xml), out_(out), formats_(formats), styles_(styles) {}
 
     void read() {
-        while (!xml_.atEnd()) {
-            xml_.readNext();
-            if (!xml_.isStartElement()) {
-                continue;
-            }
-            if (xml_.namespaceUri() == kOffice && xml_.name() == u"font-face-decls") {
-                readFonts();
-            } else if (xml_.namespaceUri() == kOffice && xml_.name() == u"automatic-styles") {
-                readStyles();
-            } else if (xml_.namespaceUri() == kOffice && xml_.name() == u"text") {
-                readContainer();
-            }
+        if (styles_.read(xml_)) {
+            readContainer();
         }
     }
 
   private:
-    void readFonts() {
-        while (xml_.readNextStartElement()) {
-            if (xml_.namespaceUri() == kStyle && xml_.name() == u"font-face") {
-                QString family =
-                    xml_.attributes().value(kSvg, QStringLiteral("font-family")).toString();
-                family.remove(u'\'');
-                fonts_.insert(xml_.attributes().value(kStyle, QStringLiteral("name")).toString(),
-                              family);
-            }
-            skip(xml_);
-        }
+    QString styleName() const {
+        return xml_.attributes().value(kText, QStringLiteral("style-name")).toString();
     }
 
-    void readStyles() {
-        while (xml_.readNextStartElement()) {
-            if (xml_.namespaceUri() != kStyle || xml_.name() != u"style") {
-                skip(xml_);
-                continue;
-            }
-            const QString name = xml_.attributes().value(kStyle, QStringLiteral("name")).toString();
-            StyleFormat style;
-            while (xml_.readNextStartElement()) {
-                if (xml_.namespaceUri() == kStyle && xml_.name() == u"text-properties") {
-                    const QXmlStreamAttributes a = xml_.attributes();
-                    if (a.hasAttribute(kFo, QStringLiteral("font-weight"))) {
-                        style.bold = a.value(kFo, QStringLiteral("font-weight")) != u"normal";
-                    }
-                    if (a.hasAttribute(kFo, QStringLiteral("font-style"))) {
-                        style.italic = a.value(kFo, QStringLiteral("font-style")) == u"italic";
-                    }
-                    if (a.hasAttribute(kStyle, QStringLiteral("text-underline-style"))) {
-                        style.underline =
-                            a.value(kStyle, QStringLiteral("text-underline-style")) != u"none";
-                    }
-                    style.color = hexColor(a.value(kFo, QStringLiteral("color")));
-                    const QStringView size = a.value(kFo, QStringLiteral("font-size"));
-                    if (size.endsWith(u"pt")) {
-                        style.pointSize = size.chopped(2).toDouble();
-                    }
-                    style.fontName = a.value(kStyle, QStringLiteral("font-name")).toString();
-                    if (style.fontName.isEmpty()) {
-                        // A family named in place rather than through a font face.
-                        style.fontName = cssFamily(a.value(kFo, QStringLiteral("font-family")));
-                    }
-                }
-                skip(xml_);
-            }
-            styles_.insert(name, style);
-        }
+    CharFormat paragraphFormat() const {
+        return formats_ ? styles_.paragraph(styleName()) : CharFormat{};
     }
 
     CharFormat styled(const CharFormat& base) const {
-        CharFormat format = base;
-        if (formats_) {
-            const auto it = styles_.constFind(
-                xml_.attributes().value(kText, QStringLiteral("style-name")).toString());
-            if (it != styles_.constEnd()) {
-                it->applyTo(format, fonts_);
-            }
-        }
-        return format;
+        return formats_ ? styles_.text(styleName(), base) : base;
     }
 
     // Block content: paragraphs and headings, and what holds them (lists,
@@ -319,7 +534,7 @@ class OdtReader {
             if (ns == kText && (name == u"p" || name == u"h")) {
                 out_.startParagraph();
                 atParagraphStart_ = true;
-                readInline(styled(CharFormat{}));
+                readInline(paragraphFormat());
             } else if ((ns == kText && (name == u"tracked-changes" || name == u"note" ||
                                         name == u"sequence-decls")) ||
                        (ns == kOffice && (name == u"annotation" || name == u"forms")) ||
@@ -397,23 +612,43 @@ class OdtReader {
     QXmlStreamReader& xml_;
     DocumentBuilder& out_;
     bool formats_;
+    OdtStyles& styles_;
     bool spaceBefore_ = false;
     bool atParagraphStart_ = true;
-    QHash<QString, QString> fonts_;
-    QHash<QString, StyleFormat> styles_;
 };
 
-template <typename Reader>
+template <typename Reader, typename Styles>
 bool readPart(const std::string& bytes, const char* part, const ReadOptions& options,
-              Document& document, ReadError& error) {
+              Styles& styles, Document& document, ReadError& error) {
     QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
     DocumentBuilder builder(options.formats);
-    Reader(xml, builder, options.formats).read();
+    Reader(xml, builder, options.formats, styles).read();
     if (xml.hasError()) {
         error = badXml(part, xml);
         return false;
     }
     builder.finish(document);
+    return true;
+}
+
+// Reads the styles part `part` into `styles` when the document has one and
+// formats are wanted (the text does not depend on it).
+template <typename Styles>
+bool readStylesPart(const ZipArchive& zip, const char* part, const ReadOptions& options,
+                    Styles& styles, ReadError& error) {
+    if (!options.formats || !zip.contains(part)) {
+        return true;
+    }
+    const auto bytes = zip.read(part, error);
+    if (!bytes) {
+        return false;
+    }
+    QXmlStreamReader xml(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())));
+    styles.read(xml);
+    if (xml.hasError()) {
+        error = badXml(part, xml);
+        return false;
+    }
     return true;
 }
 
@@ -429,9 +664,13 @@ std::optional<Document> readDocx(const ZipArchive& zip, const ReadOptions& optio
     if (!bytes) {
         return std::nullopt;
     }
+    DocxStyles styles;
+    if (!readStylesPart(zip, "word/styles.xml", options, styles, error)) {
+        return std::nullopt;
+    }
     Document document;
     document.kind = DocumentKind::Docx;
-    if (!readPart<DocxReader>(*bytes, "word/document.xml", options, document, error)) {
+    if (!readPart<DocxReader>(*bytes, "word/document.xml", options, styles, document, error)) {
         return std::nullopt;
     }
     return document;
@@ -443,9 +682,13 @@ std::optional<Document> readOdt(const ZipArchive& zip, const ReadOptions& option
     if (!bytes) {
         return std::nullopt;
     }
+    OdtStyles styles;
+    if (!readStylesPart(zip, "styles.xml", options, styles, error)) {
+        return std::nullopt;
+    }
     Document document;
     document.kind = DocumentKind::Odt;
-    if (!readPart<OdtReader>(*bytes, "content.xml", options, document, error)) {
+    if (!readPart<OdtReader>(*bytes, "content.xml", options, styles, document, error)) {
         return std::nullopt;
     }
     return document;

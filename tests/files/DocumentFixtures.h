@@ -46,8 +46,9 @@ inline std::string makeZip(const std::vector<std::pair<std::string, std::string>
     return result.readAll().toStdString();
 }
 
-// A .docx whose body is `body` (WordprocessingML inside <w:body>).
-inline std::string makeDocx(const std::string& body) {
+// A .docx whose body is `body` (WordprocessingML inside <w:body>), with
+// word/styles.xml holding `styles` inside <w:styles> when it is not empty.
+inline std::string makeDocx(const std::string& body, const std::string& styles = {}) {
     const std::string document =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
@@ -59,13 +60,23 @@ inline std::string makeDocx(const std::string& body) {
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
         "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
-    return makeZip({{"[Content_Types].xml", types}, {"word/document.xml", document}});
+    std::vector<std::pair<std::string, std::string>> members = {{"[Content_Types].xml", types},
+                                                                {"word/document.xml", document}};
+    if (!styles.empty()) {
+        members.emplace_back(
+            "word/styles.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w:styles "
+            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
+                styles + "</w:styles>");
+    }
+    return makeZip(members);
 }
 
 // An .odt whose office:text holds `body`; `styles` goes into
-// office:automatic-styles, `fonts` into office:font-face-decls.
+// office:automatic-styles, `fonts` into office:font-face-decls, and
+// `stylesXml`, when not empty, into the office:document-styles of styles.xml.
 inline std::string makeOdt(const std::string& body, const std::string& styles = {},
-                           const std::string& fonts = {}) {
+                           const std::string& fonts = {}, const std::string& stylesXml = {}) {
     const std::string content =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<office:document-content "
@@ -81,9 +92,20 @@ inline std::string makeOdt(const std::string& body, const std::string& styles = 
         fonts + "</office:font-face-decls><office:automatic-styles>" + styles +
         "</office:automatic-styles><office:body><office:text>" + body +
         "</office:text></office:body></office:document-content>";
-    return makeZip(
-        {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", content}},
-        {"mimetype"});
+    std::vector<std::pair<std::string, std::string>> members = {
+        {"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", content}};
+    if (!stylesXml.empty()) {
+        members.emplace_back(
+            "styles.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles "
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+            "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+            "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+            "office:version=\"1.3\">" +
+                stylesXml + "</office:document-styles>");
+    }
+    return makeZip(members, {"mimetype"});
 }
 
 // XML character data with &, < and > escaped.

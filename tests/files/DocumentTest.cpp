@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "DocumentFixtures.h"
 
@@ -94,7 +96,9 @@ TEST(DocxReader, Text) {
          "r><w:t>Text</w:t></w:r></w:p>",
          "Title\r\nText"},
     };
-    expectTexts(cases, tavrik::test::makeDocx, "a.docx", DocumentKind::Docx);
+    expectTexts(
+        cases, [](const std::string& body) { return tavrik::test::makeDocx(body); }, "a.docx",
+        DocumentKind::Docx);
 }
 
 TEST(DocxReader, Formats) {
@@ -132,6 +136,106 @@ TEST(DocxReader, Formats) {
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->text, QStringLiteral("b"));
     EXPECT_TRUE(bare->runs.empty());
+}
+
+// The format of the character at `offset`: its run's, or plain.
+CharFormat formatAt(const Document& document, qsizetype offset) {
+    for (const auto& run : document.runs) {
+        if (offset >= run.offset && offset < run.offset + run.length) {
+            return run.format;
+        }
+    }
+    return {};
+}
+
+struct StyledCase {
+    const char* what;
+    qsizetype offset;
+    CharFormat format;
+};
+
+CharFormat charFormat(bool bold, bool italic, bool underline, std::optional<std::uint32_t> color,
+                      double size, const char* family) {
+    CharFormat format;
+    format.bold = bold;
+    format.italic = italic;
+    format.underline = underline;
+    format.color = color;
+    format.pointSize = size;
+    format.family = QString::fromUtf8(family);
+    return format;
+}
+
+void expectFormats(const Document& document, const std::vector<StyledCase>& cases) {
+    for (const auto& c : cases) {
+        const CharFormat format = formatAt(document, c.offset);
+        EXPECT_EQ(format.bold, c.format.bold) << c.what;
+        EXPECT_EQ(format.italic, c.format.italic) << c.what;
+        EXPECT_EQ(format.underline, c.format.underline) << c.what;
+        EXPECT_EQ(format.color, c.format.color) << c.what;
+        EXPECT_EQ(format.pointSize, c.format.pointSize) << c.what;
+        EXPECT_EQ(format.family.toStdString(), c.format.family.toStdString()) << c.what;
+    }
+}
+
+// The defaults and the paragraph and character styles of word/styles.xml,
+// each over the style it is based on, under the run's own properties.
+TEST(DocxReader, Styles) {
+    const std::string styles =
+        "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\"/><w:sz "
+        "w:val=\"22\"/></w:rPr></w:rPrDefault><w:pPrDefault/></w:docDefaults>"
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
+        "w:val=\"Normal\"/><w:rPr><w:rFonts w:ascii=\"Times New Roman\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:basedOn w:val=\"Normal\"/>"
+        "<w:rPr><w:b/><w:color w:val=\"2F5496\"/><w:sz w:val=\"32\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:basedOn w:val=\"Heading1\"/>"
+        "<w:rPr><w:b w:val=\"0\"/><w:i/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"Emph\"><w:rPr><w:u w:val=\"single\"/><w:color "
+        "w:val=\"FF0000\"/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"Loop\"><w:basedOn w:val=\"Loop\"/><w:rPr><w:i/>"
+        "</w:rPr></w:style>";
+    const std::string body =
+        "<w:p><w:r><w:t>n</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>h</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val=\"Quote\"/></w:pPr><w:r><w:t>q</w:t></w:r>"
+        "<w:r><w:rPr><w:rStyle w:val=\"Emph\"/></w:rPr><w:t>e</w:t></w:r>"
+        "<w:r><w:rPr><w:rStyle w:val=\"Emph\"/><w:b/><w:color w:val=\"00FF00\"/></w:rPr>"
+        "<w:t>f</w:t></w:r></w:p>"
+        "<w:p><w:r><w:rPr><w:rStyle w:val=\"Loop\"/></w:rPr><w:t>l</w:t></w:r>"
+        "<w:r><w:rPr><w:rStyle w:val=\"Missing\"/></w:rPr><w:t>m</w:t></w:r></w:p>";
+    ReadError error;
+    const auto document = read(tavrik::test::makeDocx(body, styles), "s.docx", error);
+    ASSERT_TRUE(document) << error.message.toStdString();
+    EXPECT_EQ(document->text, QStringLiteral("n\r\nh\r\nqef\r\nlm"));
+    const char* times = "Times New Roman";
+    expectFormats(
+        *document,
+        {
+            {"default paragraph style over the defaults", 0,
+             charFormat(false, false, false, {}, 11, times)},
+            {"paragraph style over its base", 3,
+             charFormat(true, false, false, 0x2F5496, 16, times)},
+            {"a chain of two, bold switched off", 6,
+             charFormat(false, true, false, 0x2F5496, 16, times)},
+            {"character style over the paragraph's", 7,
+             charFormat(false, true, true, 0xFF0000, 16, times)},
+            {"the run's own over its character style", 8,
+             charFormat(true, true, true, 0x00FF00, 16, times)},
+            {"a style based on itself", 11, charFormat(false, true, false, {}, 11, times)},
+            {"a style that is not there", 12, charFormat(false, false, false, {}, 11, times)},
+        });
+
+    // Without formats the styles part is not even read: a damaged one is no
+    // matter for the text.
+    const auto bare =
+        tavrik::files::readDocumentBytes(tavrik::test::makeDocx(body, "<w:style"), "b.docx",
+                                         {tavrik::files::Encoding::Auto, false}, error);
+    ASSERT_TRUE(bare) << error.message.toStdString();
+    EXPECT_EQ(bare->text, document->text);
+    const auto damaged = read(tavrik::test::makeDocx(body, "<w:style"), "d.docx", error);
+    EXPECT_FALSE(damaged);
+    EXPECT_EQ(error.kind, ReadFailure::Damaged);
+    EXPECT_TRUE(error.message.contains(QStringLiteral("word/styles.xml")));
 }
 
 TEST(OdtReader, Text) {
@@ -207,6 +311,52 @@ TEST(OdtReader, Formats) {
     EXPECT_EQ(bold.format.family, QStringLiteral("Liberation Serif"));
     EXPECT_TRUE(document->runs[3].format.underline);
     EXPECT_EQ(document->runs[3].offset, 7);
+}
+
+// The default paragraph style and the named styles of styles.xml, with
+// their parents, under the automatic styles of content.xml.
+TEST(OdtReader, Styles) {
+    const std::string stylesXml =
+        "<office:font-face-decls><style:font-face style:name=\"F1\" "
+        "svg:font-family=\"'PT Serif'\"/></office:font-face-decls><office:styles>"
+        "<style:default-style style:family=\"paragraph\"><style:text-properties "
+        "style:font-name=\"F1\" fo:font-size=\"12pt\"/></style:default-style>"
+        "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
+        "<style:style style:name=\"Heading\" style:family=\"paragraph\" "
+        "style:parent-style-name=\"Standard\"><style:text-properties fo:font-size=\"14pt\" "
+        "fo:font-weight=\"bold\"/></style:style>"
+        "<style:style style:name=\"Heading_20_1\" style:family=\"paragraph\" "
+        "style:parent-style-name=\"Heading\"><style:text-properties "
+        "fo:color=\"#112233\"/></style:style>"
+        "<style:style style:name=\"Emphasis\" style:family=\"text\"><style:text-properties "
+        "fo:font-style=\"italic\"/></style:style></office:styles>";
+    const std::string automatic =
+        "<style:style style:name=\"P1\" style:family=\"paragraph\" "
+        "style:parent-style-name=\"Heading_20_1\"><style:text-properties "
+        "style:text-underline-style=\"solid\"/></style:style>"
+        "<style:style style:name=\"T1\" style:family=\"text\" "
+        "style:parent-style-name=\"Emphasis\"><style:text-properties "
+        "fo:font-weight=\"normal\"/></style:style>";
+    const std::string body =
+        "<text:p>a</text:p><text:h text:style-name=\"P1\">b<text:span "
+        "text:style-name=\"T1\">c</text:span></text:h><text:p "
+        "text:style-name=\"Heading_20_1\">d</text:p>";
+    ReadError error;
+    const auto document =
+        read(tavrik::test::makeOdt(body, automatic, {}, stylesXml), "s.odt", error);
+    ASSERT_TRUE(document) << error.message.toStdString();
+    EXPECT_EQ(document->text, QStringLiteral("a\r\nbc\r\nd"));
+    const char* serif = "PT Serif";
+    expectFormats(
+        *document,
+        {
+            {"the default paragraph style", 0, charFormat(false, false, false, {}, 12, serif)},
+            {"an automatic style over a chain of three", 3,
+             charFormat(true, false, true, 0x112233, 14, serif)},
+            {"a text style over its parent and the paragraph's", 4,
+             charFormat(false, true, true, 0x112233, 14, serif)},
+            {"a named paragraph style", 7, charFormat(true, false, false, 0x112233, 14, serif)},
+        });
 }
 
 // Qt's writer names a run's font in place (fo:font-family), not through a
