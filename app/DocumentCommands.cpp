@@ -32,6 +32,13 @@ QAction* makeAction(QObject* parent, const QString& text, const QString& name,
     return action;
 }
 
+// The file a text belongs to is kept on its document: Undo of an Open (a
+// whole-text replacement) shows the document from before, and with it the
+// file that text had, or none; Redo shows the opened file's text and name
+// again.
+constexpr char kPathProperty[] = "tavrikFilePath";
+constexpr char kFormatProperty[] = "tavrikFileFormat";
+
 // The one local file of a drag, or empty.
 QString droppedFile(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) {
@@ -83,6 +90,9 @@ void DocumentCommands::track(QTextDocument* document) {
             tracked_ = nullptr;
         }
     });
+    path_ = document->property(kPathProperty).toString();
+    format_ =
+        static_cast<SaveFormat>(document->property(kFormatProperty).toInt());  // none: TextUtf8, 0
     updateTitle();
 }
 
@@ -104,13 +114,19 @@ void DocumentCommands::updateTitle() {
 void DocumentCommands::setFile(const QString& path, SaveFormat format) {
     path_ = path;
     format_ = format;
-    editor_.document()->setModified(false);
+    QTextDocument* document = editor_.document();
+    document->setProperty(kPathProperty, path);
+    document->setProperty(kFormatProperty, static_cast<int>(format));
+    document->setModified(false);
     updateTitle();
 }
 
 void DocumentCommands::forgetFile() {
     path_.clear();
     format_ = SaveFormat::TextUtf8;
+    QTextDocument* document = editor_.document();
+    document->setProperty(kPathProperty, QVariant());
+    document->setProperty(kFormatProperty, QVariant());
     updateTitle();
 }
 

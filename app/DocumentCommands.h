@@ -16,6 +16,9 @@
 // window's title is "Tavrik — NAME" with a mark while the text has changed
 // since, and "Заново", Open and closing the window first ask whether to save
 // the changes. A pasted text has no file: no question, title "Tavrik".
+// The file goes with the text's document: Undo of an Open brings back the
+// text from before with its own file name (or none) and save target, and
+// Redo the opened file's, as a word processor's windows do.
 #pragma once
 
 #include <QObject>

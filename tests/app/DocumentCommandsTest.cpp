@@ -151,6 +151,41 @@ class DocumentCommandsTest : public QObject {
         QCOMPARE(text(), kPlaceholder);
     }
 
+    // Undo of an Open brings back the text from before with its own file
+    // (or none): title, save target and the question follow the text shown.
+    void undoOfAnOpenBringsBackTheFileBefore() {
+        openForm();
+        openThroughDialog("a.txt", "00:00:01 Раз.");
+        typeAtEnd(QStringLiteral(" правка"));
+        QVERIFY(documents()->hasUnsavedChanges());
+        answers_.assign(1, SaveAnswer::No);
+        openThroughDialog("b.html", "<p>b</p>");
+        QCOMPARE(documents()->filePath(), path("b.html"));
+
+        form_->editor()->undo();  // back to a.txt, with its unsaved change
+        QCOMPARE(text(), QStringLiteral("00:00:01 Раз. правка"));
+        QCOMPARE(documents()->filePath(), path("a.txt"));
+        QCOMPARE(documents()->fileFormat(), tavrik::documents::SaveFormat::TextUtf8);
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Tavrik — a.txt[*]"));
+        QVERIFY(form_->isWindowModified());
+
+        form_->editor()->redo();  // b.html again, unchanged
+        QCOMPARE(text(), QStringLiteral("b"));
+        QCOMPARE(documents()->filePath(), path("b.html"));
+        QCOMPARE(documents()->fileFormat(), tavrik::documents::SaveFormat::Html);
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Tavrik — b.html[*]"));
+        QVERIFY(!form_->isWindowModified());
+
+        // Back to before the first open: a pasted text, no file, no question.
+        form_->editor()->undo();
+        form_->editor()->undo();
+        form_->editor()->undo();
+        QCOMPARE(text(), kPlaceholder);
+        QCOMPARE(documents()->filePath(), QString());
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Tavrik"));
+        QVERIFY(!documents()->hasUnsavedChanges());
+    }
+
     void openDocxKeepsItsFormats() {
         openForm();
         QTextDocument saved;
