@@ -11,6 +11,7 @@
 
 #include "AtomicFile.h"
 #include "Output.h"
+#include "ReportFilePdf.h"
 
 namespace tavrik::app {
 
@@ -139,6 +140,22 @@ void writeReportFile(const QString& path, ReportFileType type, const reports::Fi
             return;
         case ReportFileType::Pdf:
             saveAtomically(path, [&](const QString& temporary) {
+                QFile file(temporary);
+                if (!file.open(QIODevice::WriteOnly)) {
+                    fail(path, file.errorString());
+                }
+                if (writePdfReport(file, report)) {
+                    file.close();
+                    if (file.error() != QFileDevice::NoError) {
+                        fail(path, file.errorString());
+                    }
+                    return;
+                }
+                if (file.error() != QFileDevice::NoError) {
+                    fail(path, file.errorString());
+                }
+                file.close();
+                // No TrueType face to embed: the HTML report printed by Qt.
                 const std::string html = renderText(reports::Format::Html, report);
                 QTextDocument document;
                 document.setHtml(

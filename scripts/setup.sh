@@ -11,7 +11,7 @@ packages=(
   libzip-dev libxml2-dev libxlsxwriter-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev file
-  python3
+  python3 poppler-utils
 )
 
 missing=()

@@ -1,12 +1,13 @@
 // The window's "Сохранить отчёт…" on a check of about 100 000 table rows (a
 // 10 MB generated transcript): the report written to a file in each type the
 // dialog offers, as writeReportFile() does it for the window. Target: at
-// most 1 s. PDF lays out and prints every page through Qt and is timed on a
-// smaller check.
+// most 1 s for each, PDF included (laid out and written by ReportFilePdf).
 #include <benchmark/benchmark.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
+#include <string>
 
 #include "ReportFile.h"
 #include "TextGenerator.h"
@@ -48,7 +49,45 @@ BENCHMARK(BM_SaveReport)
     ->Args({10 << 20, static_cast<int>(ReportFileType::Html)})
     ->Args({10 << 20, static_cast<int>(ReportFileType::Csv)})
     ->Args({10 << 20, static_cast<int>(ReportFileType::Xlsx)})
-    ->Args({100 << 10, static_cast<int>(ReportFileType::Pdf)})
+    ->Args({10 << 20, static_cast<int>(ReportFileType::Pdf)})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// A transcript whose every interval is a finding: backward and long in
+// turn, `lines` of them.
+std::string everyRowAFinding(std::int64_t lines) {
+    std::string text;
+    for (std::int64_t i = 0; i < lines; ++i) {
+        const std::int64_t seconds = (i % 2 == 0) ? 4000 + i % 1000 : i % 1000;
+        const auto two = [](std::int64_t v) {
+            return std::string(1, static_cast<char>('0' + v / 10)) +
+                   static_cast<char>('0' + v % 10);
+        };
+        text += two(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60) +
+                " реплика номер " + std::to_string(i) + ".\r\n";
+    }
+    return text;
+}
+
+// The PDF report where the findings are as many as the table's rows (the
+// generated transcript above has far fewer findings than rows).
+void BM_SavePdfOfFindings(benchmark::State& state) {
+    const tavrik::CheckResult result = tavrik::runCheck(everyRowAFinding(state.range(0)), {});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    tavrik::reports::FileReport report{"Текст в окне Tavrik", result, 60};
+    report.date = "17.12.2026 10:00";
+    for (auto _ : state) {
+        tavrik::app::writeReportFile(path, ReportFileType::Pdf, report);
+    }
+    state.counters["rows"] = static_cast<double>(result.rowCount());
+    state.counters["findings"] = static_cast<double>(result.findings().size());
+    state.counters["MB"] = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
+}
+
+BENCHMARK(BM_SavePdfOfFindings)
+    ->ArgName("lines")
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
