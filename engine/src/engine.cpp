@@ -28,6 +28,16 @@ bool frameNumberAbove24(std::string_view entry) {
     return (tens - '0') * 10 + (units - '0') > 24;
 }
 
+// The rows of unpaired closing marks: kept by the pass, or found again when
+// there were too many to keep on the chance that they are needed.
+detail::LocatorRows closingRows(std::string_view text, detail::PairTracker& tracker,
+                                detail::MarkKind kind) {
+    if (auto rows = tracker.closingRows()) {
+        return std::move(*rows);
+    }
+    return detail::locateUnpaired(text, kind, false);
+}
+
 CheckResult check(std::string_view text, const CheckOptions& options,
                   const ProgressCallback& progress) {
     CheckResult result;
@@ -37,52 +47,84 @@ CheckResult check(std::string_view text, const CheckOptions& options,
     const char separator = separatorChar(options.separator);
     const int groups = options.frameNumbers ? 4 : 3;
 
+    // One pass reads the main pattern's timecodes with their values and
+    // everything the typography stages need; the stages below only decide.
     report(progress, 20);
-    detail::findTimecodes(text, separator, groups, rows->timecodePlaces);
+    detail::PassOptions passOptions;
+    passOptions.separator = separator;
+    passOptions.groups = groups;
+    detail::PassOutput pass(text);
+    detail::runPass(text, passOptions, *rows, pass);
     rows->mainCount = rows->timecodePlaces.size();
     rows->mainLength = static_cast<std::size_t>(groups) * 3 - 1;
-    if (rows->mainCount <= 1) {
+    const bool fallback = rows->mainCount <= 1;
+    if (fallback) {
         report(progress, 20);
         detail::findTimecodes(text, separator, 2, rows->timecodePlaces);
     }
     result.setRows(rows);
     const std::size_t count = rows->timecodePlaces.size();
-    if (count < 2) {
-        result.outcome = Outcome::TooFewTimecodes;
+    // A stopped check leaves no rows behind.
+    const auto stop = [&](Outcome outcome) {
+        result.outcome = outcome;
+        rows->noEndMarkPlaces = {};
+        result.values.clear();
+        result.values.shrink_to_fit();
         return result;
+    };
+    if (count < 2) {
+        return stop(Outcome::TooFewTimecodes);
     }
     report(progress, 40);
 
     // Every entry is tested, the last one included.
     if (options.frameNumbers) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string_view t = detail::trimmed(result.timecode(i));
-            if (frameNumberAbove24(t)) {
-                result.outcome = Outcome::FrameNumber;
-                result.stopText = std::string(t);
-                result.stopEntry = i;
-                return result;
+        std::optional<std::size_t> above24 = pass.frameAbove24;
+        for (std::size_t i = 0; fallback && !above24 && i < count; ++i) {
+            if (frameNumberAbove24(detail::trimmed(result.timecode(i)))) {
+                above24 = i;
             }
+        }
+        if (above24) {
+            result.stopText = std::string(detail::trimmed(result.timecode(*above24)));
+            result.stopEntry = above24;
+            return stop(Outcome::FrameNumber);
         }
     }
     report(progress, 60);
 
     // Each entry is converted once; the first one that the time rule rejects
-    // stops the check and leaves no rows and no counts behind.
-    result.values.reserve(count);
+    // stops the check and leaves no rows and no counts behind. The pass
+    // converted the main pattern's entries, all but those the time rule has
+    // to decide.
     std::string storage;
     std::string_view rejected;
-    for (std::size_t i = 0; i < count; ++i) {
+    const auto convert = [&](std::size_t i) {
         const auto seconds = detail::entrySeconds(result.timecode(i), options, storage, rejected);
         if (!seconds) {
-            result.outcome = Outcome::InvalidTime;
             result.stopText = std::string(rejected);
             result.stopEntry = i;
-            result.values.clear();
-            result.values.shrink_to_fit();
-            return result;
         }
-        result.values.push_back(*seconds);
+        return seconds;
+    };
+    if (fallback) {
+        result.values.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto seconds = convert(i);
+            if (!seconds) {
+                return stop(Outcome::InvalidTime);
+            }
+            result.values.push_back(*seconds);
+        }
+    } else {
+        result.values = std::move(pass.values);
+        for (const std::size_t i : pass.general) {
+            const auto seconds = convert(i);
+            if (!seconds) {
+                return stop(Outcome::InvalidTime);
+            }
+            result.values[i] = *seconds;
+        }
     }
     for (std::size_t r = 0; r + 1 < result.values.size(); ++r) {
         const std::int64_t difference =
@@ -92,23 +134,23 @@ CheckResult check(std::string_view text, const CheckOptions& options,
     }
     report(progress, 80);
 
-    result.scan = detail::scanParagraphs(text, rows->noEndMarkPlaces);
+    result.scan = pass.counts;
     report(progress, 90);
 
     // The four balance comparisons, in the order the summary runs them.
     const ScanCounts& scan = result.scan;
     using detail::MarkKind;
     if (scan.openBracket < scan.closeBracket) {
-        rows->locators.push_back(detail::locateUnpaired(text, MarkKind::Bracket, false));
+        rows->locators.push_back(closingRows(text, pass.brackets, MarkKind::Bracket));
     }
     if (scan.openQuote < scan.closeQuote) {
-        rows->locators.push_back(detail::locateUnpaired(text, MarkKind::Quote, false));
+        rows->locators.push_back(closingRows(text, pass.quotes, MarkKind::Quote));
     }
     if (scan.openBracket > scan.closeBracket) {
-        rows->locators.push_back(detail::locateUnpaired(text, MarkKind::Bracket, true));
+        rows->locators.push_back(pass.brackets.openingRows());
     }
     if (scan.openQuote > scan.closeQuote) {
-        rows->locators.push_back(detail::locateUnpaired(text, MarkKind::Quote, true));
+        rows->locators.push_back(pass.quotes.openingRows());
     }
     result.outcome = Outcome::Completed;
     return result;

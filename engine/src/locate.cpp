@@ -1,11 +1,5 @@
-// The unpaired-mark locators.
-//
-// Pair removal reads the text from the left: the first opening mark that has
-// a closing mark somewhere after it starts a pair, the first closing mark
-// after it ends the pair, and the whole pair becomes one space; the search
-// goes on right after that closing mark. This is what replacing every match
-// of the lazy pair pattern ("«.*?»", "\(.*?\)" with "." matching line
-// breaks) by a space gives, done as a direct scan.
+// The unpaired-mark locators: pair removal as PairTracker (scan.h) does it,
+// fed the marks in text order by the check's pass.
 //
 // The reduced text is never built: it is walked as a stream of pieces (text
 // segments between pairs, and the single spaces that stand for pairs). A row
@@ -13,7 +7,6 @@
 // before the current one being enough to find that; the snippet itself is
 // built from the text when it is read.
 #include <bit>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -39,52 +32,6 @@ Marks marksOf(MarkKind kind) {
         return {"\xC2\xAB", "\xC2\xBB", RowKind::Quote};
     }
     return {"(", ")", RowKind::Bracket};
-}
-
-// First occurrence of `mark` at or after `from`; npos when none. Marks start
-// with an ASCII or lead byte, so every byte match is a character match.
-std::size_t findMark(std::string_view text, std::size_t from, std::string_view mark) {
-    const char* data = text.data();
-    const std::size_t size = text.size();
-    if (mark.size() == 1) {
-        const void* hit = from < size ? std::memchr(data + from, mark[0], size - from) : nullptr;
-        return hit == nullptr ? std::string_view::npos
-                              : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-    }
-#if defined(__SSE2__)
-    // Both bytes of the mark at once: a text full of the other guillemet
-    // shares the lead byte at every second position.
-    const __m128i lead = _mm_set1_epi8(mark[0]);
-    const __m128i second = _mm_set1_epi8(mark[1]);
-    for (; from + 17 <= size; from += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 1));
-        const auto hits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, lead), _mm_cmpeq_epi8(b, second))));
-        if (hits != 0) {
-            return from + static_cast<std::size_t>(std::countr_zero(hits));
-        }
-    }
-#endif
-    for (; from + 1 < size; ++from) {
-        if (data[from] == mark[0] && data[from + 1] == mark[1]) {
-            return from;
-        }
-    }
-    return std::string_view::npos;
-}
-
-// Last occurrence of `mark`; npos when none.
-std::size_t lastMark(std::string_view text, std::string_view mark) {
-    if (mark.size() == 1) {
-        return text.rfind(mark[0]);
-    }
-    for (std::size_t at = text.size(); at >= 2; --at) {
-        if (text[at - 1] == mark[1] && text[at - 2] == mark[0]) {
-            return at - 2;
-        }
-    }
-    return std::string_view::npos;
 }
 
 // Calls found(at) for every occurrence of `mark` in [begin, end), in order.
@@ -114,32 +61,6 @@ void forEachMark(std::string_view text, std::size_t begin, std::size_t end, std:
         }
     }
 }
-
-// A piece of the reduced text: a segment of the text between pairs, or a
-// pair, which reads as one space. Never empty.
-struct Piece {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    bool pair = false;
-};
-
-// The last three pieces before the current segment: enough for the three
-// characters a snippet takes before its mark.
-class History {
-  public:
-    void push(const Piece& piece) {
-        pieces_[count_ % kSize] = piece;
-        ++count_;
-    }
-    std::size_t size() const { return count_ < kSize ? count_ : kSize; }
-    // back(0) is the latest piece.
-    const Piece& back(std::size_t k) const { return pieces_[(count_ - 1 - k) % kSize]; }
-
-  private:
-    static constexpr std::size_t kSize = kSnippetBefore;
-    Piece pieces_[kSize];
-    std::size_t count_ = 0;
-};
 
 // Where the snippet of the mark at `at` starts: three characters of the
 // reduced text before it, fewer at the start of the text.
@@ -173,50 +94,91 @@ std::size_t snippetStart(std::string_view text, std::size_t at, std::size_t segm
     return cursor;
 }
 
+// Where the snippet of a listed mark at `at` starts, its segment starting
+// at `segmentBegin` after the pieces in `history`.
+std::size_t rowStart(std::string_view text, std::size_t at, std::size_t segmentBegin,
+                     const History& history) {
+    const bool ascii = at >= segmentBegin + kSnippetBefore &&
+                       static_cast<signed char>(text[at - 1] | text[at - 2] | text[at - 3]) >= 0;
+    return ascii ? at - kSnippetBefore : snippetStart(text, at, segmentBegin, history);
+}
+
 }  // namespace
 
-LocatorRows locateUnpaired(std::string_view text, MarkKind kind, bool opening) {
-    const Marks marks = marksOf(kind);
+PairTracker::PairTracker(std::string_view text, MarkKind kind, bool capClosing)
+    : text_(text),
+      kind_(kind),
+      closeLength_(marksOf(kind).close.size()),
+      closingCap_(capClosing ? text.size() / 16 + 4096 : static_cast<std::size_t>(-1)) {
+    closing_ = emptyRows(false);
+}
+
+LocatorRows PairTracker::emptyRows(bool opening) const {
     LocatorRows rows;
-    rows.kind = marks.kind;
+    rows.kind = marksOf(kind_).kind;
     rows.opening = opening;
-    rows.lastClose = lastMark(text, marks.close);
-    const std::string_view listed = opening ? marks.open : marks.close;
-    const std::size_t size = text.size();
-    History history;
-    bool tail = false;  // no closing mark follows any later opening mark
-    for (std::size_t pos = 0; pos < size;) {
-        std::size_t segmentEnd = size;
-        std::size_t next = size;
-        if (!tail) {
-            const std::size_t open = findMark(text, pos, marks.open);
-            const std::size_t close = open == std::string_view::npos
-                                          ? open
-                                          : findMark(text, open + marks.open.size(), marks.close);
-            if (close == std::string_view::npos) {
-                tail = true;
-            } else {
-                segmentEnd = open;
-                next = close + marks.close.size();
-            }
-        }
-        if (segmentEnd > pos) {
-            const std::size_t segmentBegin = pos;
-            forEachMark(text, pos, segmentEnd, listed, [&](std::size_t at) {
-                const bool ascii =
-                    at >= segmentBegin + kSnippetBefore &&
-                    static_cast<signed char>(text[at - 1] | text[at - 2] | text[at - 3]) >= 0;
-                rows.add(at, ascii ? at - kSnippetBefore
-                                   : snippetStart(text, at, segmentBegin, history));
-            });
-            history.push({pos, segmentEnd, false});
-        }
-        if (segmentEnd < size) {
-            history.push({segmentEnd, next, true});
-        }
-        pos = next;
+    return rows;
+}
+
+void PairTracker::enter(std::size_t at) {
+    beforeSegment_ = history_;
+    if (at > segmentBegin_) {
+        history_.push({segmentBegin_, at, false});
+    }
+    pairOpen_ = at;
+    inside_ = true;
+}
+
+void PairTracker::leave(std::size_t at) {
+    const std::size_t end = at + closeLength_;
+    history_.push({pairOpen_, end, true});
+    segmentBegin_ = end;
+    inside_ = false;
+}
+
+void PairTracker::unpairedClose(std::size_t at) {
+    closing_.add(at, rowStart(text_, at, segmentBegin_, history_));
+    if (closing_.size() > closingCap_) {
+        closing_ = emptyRows(false);
+        closingDropped_ = true;
+        keepClosing_ = false;
+    }
+}
+
+std::optional<LocatorRows> PairTracker::closingRows() {
+    if (closingDropped_) {
+        return std::nullopt;
+    }
+    LocatorRows rows = std::move(closing_);
+    closing_ = emptyRows(false);
+    rows.lastClose = lastClose_;
+    return rows;
+}
+
+LocatorRows PairTracker::openingRows() const {
+    LocatorRows rows = emptyRows(true);
+    rows.lastClose = lastClose_;
+    if (inside_) {
+        // No closing mark follows the last pair's opening mark: it and every
+        // opening mark after it are unpaired, in a segment that starts where
+        // the last closed pair ended.
+        const std::size_t segmentBegin = segmentBegin_;
+        const History& history = beforeSegment_;
+        forEachMark(text_, pairOpen_, text_.size(), marksOf(kind_).open, [&](std::size_t at) {
+            rows.add(at, rowStart(text_, at, segmentBegin, history));
+        });
     }
     return rows;
+}
+
+LocatorRows locateUnpaired(std::string_view text, MarkKind kind, bool opening) {
+    PassOptions options;
+    options.timecodes = false;
+    RowStore store;
+    PassOutput out(text, false);
+    runPass(text, options, store, out);
+    PairTracker& tracker = kind == MarkKind::Quote ? out.quotes : out.brackets;
+    return opening ? tracker.openingRows() : *tracker.closingRows();
 }
 
 void locateUnpaired(std::string_view text, MarkKind kind, bool opening,

@@ -36,21 +36,28 @@ class ChunkedVector {
     static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
 
     void push_back(T value) {
-        if ((size_ & (kChunk - 1)) == 0) {
-            // The first chunk stays in small pages: most checks need no more.
-            chunks_.emplace_back(static_cast<T*>(allocateChunk(kChunkBytes, !chunks_.empty())));
-            last_ = chunks_.back().get();
+        if (size_ < kChunk) {
+            // The first chunk grows as a plain vector: most checks need no
+            // more, and a small check allocates little.
+            first_.push_back(value);
+        } else {
+            if ((size_ & (kChunk - 1)) == 0) {
+                chunks_.emplace_back(static_cast<T*>(allocateChunk(kChunkBytes, true)));
+                last_ = chunks_.back().get();
+            }
+            last_[size_ & (kChunk - 1)] = value;
         }
-        last_[size_ & (kChunk - 1)] = value;
         ++size_;
     }
     T operator[](std::size_t index) const {
-        return chunks_[index >> kChunkBits][index & (kChunk - 1)];
+        return index < kChunk ? first_[index]
+                              : chunks_[(index >> kChunkBits) - 1][index & (kChunk - 1)];
     }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
   private:
+    std::vector<T> first_;
     std::vector<std::unique_ptr<T[], ChunkFree>> chunks_;
     T* last_ = nullptr;
     std::size_t size_ = 0;

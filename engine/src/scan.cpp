@@ -1,16 +1,31 @@
-// The paragraph and spacing scan.
+// The check's one pass over the text.
 //
-// The scan visits every byte of the text, so it works on blocks of 64 bytes:
-// one bit mask per byte class (LF, space, "(", ")", and C2, the lead byte of
-// « and »), built with SSE2 compares where available. Counting is then a
-// matter of population counts; only line breaks and C2 bytes, which are
-// rare, are looked at one by one. Every character the scan compares is ASCII
-// or starts with a lead byte, so byte positions are character positions.
+// The text goes by in blocks of 64 bytes. Each block is classified once
+// into bit masks (one bit per byte): digits, the separator, LF, space, "(",
+// ")", C2 (the lead byte of « and ») and the second bytes AB and BB. Every
+// stage then reads the masks:
+//   - the main timecode pattern is a fixed shape of digits and separators,
+//     so the starts of its matches are an AND of shifted masks; taking them
+//     from the left, each after the end of the previous one, gives the
+//     leftmost, non-overlapping matches, and each match's value is read
+//     while its bytes are at hand;
+//   - spaces, brackets and guillemets are counted by population counts;
+//   - each LF (one per line) is looked at for the paragraph tests;
+//   - the marks of each pair kind go, in order, to its PairTracker.
+// The masks come from AVX2 compares where the processor has them (chosen at
+// run time), SSE2 compares otherwise, or plain byte tests. Every character
+// the stages compare is ASCII or starts with a lead byte, so byte positions
+// are character positions.
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TAVRIK_PASS_AVX2 1
+#include <immintrin.h>
 #endif
 
 #include "scan.h"
@@ -22,20 +37,38 @@ namespace {
 
 constexpr std::size_t kBlock = 64;
 
-struct BlockMasks {
+struct Masks {
+    std::uint64_t digit = 0;
+    std::uint64_t separator = 0;
     std::uint64_t lf = 0;
     std::uint64_t space = 0;
-    std::uint64_t open = 0;
-    std::uint64_t close = 0;
-    std::uint64_t lead = 0;  // C2
+    std::uint64_t open = 0;   // (
+    std::uint64_t close = 0;  // )
+    std::uint64_t lead = 0;   // C2
+    std::uint64_t ab = 0;     // the second byte of «
+    std::uint64_t bb = 0;     // the second byte of »
+    std::uint64_t high = 0;   // not ASCII
+    std::uint64_t punct = 0;  // . ! ?
 };
 
-// Masks of the last, shorter block (and of every block without SSE2).
-BlockMasks tailMasks(const char* p, std::size_t length) {
-    BlockMasks m;
-    for (std::size_t i = 0; i < length; ++i) {
+[[maybe_unused]] Masks scalarMasks(const char* p, char separator) {
+    Masks m;
+    for (std::size_t i = 0; i < kBlock; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
-        switch (p[i]) {
+        const char c = p[i];
+        if (static_cast<unsigned char>(c - '0') < 10U) {
+            m.digit |= bit;
+        }
+        if (c == separator) {
+            m.separator |= bit;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80U) {
+            m.high |= bit;
+        }
+        if (c == '.' || c == '!' || c == '?') {
+            m.punct |= bit;
+        }
+        switch (c) {
             case '\n':
                 m.lf |= bit;
                 break;
@@ -51,6 +84,12 @@ BlockMasks tailMasks(const char* p, std::size_t length) {
             case '\xC2':
                 m.lead |= bit;
                 break;
+            case '\xAB':
+                m.ab |= bit;
+                break;
+            case '\xBB':
+                m.bb |= bit;
+                break;
             default:
                 break;
         }
@@ -58,47 +97,124 @@ BlockMasks tailMasks(const char* p, std::size_t length) {
     return m;
 }
 
-inline std::int64_t bitCount(std::uint64_t x) {
-#if defined(__POPCNT__)
-    return std::popcount(x);
-#else
-    // Without the POPCNT instruction std::popcount becomes a library call;
-    // the classic bit-parallel count stays inline.
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<std::int64_t>((x * 0x0101010101010101ULL) >> 56);
-#endif
-}
-
 #if defined(__SSE2__)
-BlockMasks blockMasks(const char* p) {
+Masks sse2Masks(const char* p, char separator) {
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i sep = _mm_set1_epi8(separator);
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i space = _mm_set1_epi8(' ');
     const __m128i open = _mm_set1_epi8('(');
     const __m128i close = _mm_set1_epi8(')');
     const __m128i lead = _mm_set1_epi8(static_cast<char>(0xC2));
-    BlockMasks m;
+    const __m128i ab = _mm_set1_epi8(static_cast<char>(0xAB));
+    const __m128i bb = _mm_set1_epi8(static_cast<char>(0xBB));
+    const __m128i dot = _mm_set1_epi8('.');
+    const __m128i bang = _mm_set1_epi8('!');
+    const __m128i question = _mm_set1_epi8('?');
+    Masks m;
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const auto mask = [&](__m128i c) {
-            return std::uint64_t{
-                       static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)))}
-                   << (16 * k);
+        const auto mask = [&](__m128i equal) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(equal))} << (16 * k);
         };
-        m.lf |= mask(lf);
-        m.space |= mask(space);
-        m.open |= mask(open);
-        m.close |= mask(close);
-        m.lead |= mask(lead);
+        const __m128i t = _mm_sub_epi8(v, zero);
+        m.digit |= mask(_mm_cmpeq_epi8(_mm_min_epu8(t, nine), t));
+        m.separator |= mask(_mm_cmpeq_epi8(v, sep));
+        m.lf |= mask(_mm_cmpeq_epi8(v, lf));
+        m.space |= mask(_mm_cmpeq_epi8(v, space));
+        m.open |= mask(_mm_cmpeq_epi8(v, open));
+        m.close |= mask(_mm_cmpeq_epi8(v, close));
+        m.lead |= mask(_mm_cmpeq_epi8(v, lead));
+        m.ab |= mask(_mm_cmpeq_epi8(v, ab));
+        m.bb |= mask(_mm_cmpeq_epi8(v, bb));
+        m.high |= mask(v);
+        m.punct |= mask(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dot), _mm_cmpeq_epi8(v, bang)),
+                                     _mm_cmpeq_epi8(v, question)));
     }
     return m;
 }
-#else
-BlockMasks blockMasks(const char* p) {
-    return tailMasks(p, kBlock);
-}
 #endif
+
+struct PortableMasks {
+    static Masks of(const char* p, char separator) {
+#if defined(__SSE2__)
+        return sse2Masks(p, separator);
+#else
+        return scalarMasks(p, separator);
+#endif
+    }
+};
+
+#if defined(TAVRIK_PASS_AVX2)
+struct Avx2Masks {
+    // The 64 bits of two 32-byte compare results.
+    [[gnu::always_inline]] __attribute__((target("avx2"))) static std::uint64_t bits(__m256i low,
+                                                                                     __m256i high) {
+        return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32 |
+               static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) static std::uint64_t mask(__m256i a,
+                                                                                     __m256i b,
+                                                                                     __m256i c) {
+        return bits(_mm256_cmpeq_epi8(a, c), _mm256_cmpeq_epi8(b, c));
+    }
+    [[gnu::always_inline]] __attribute__((target("avx2"))) static Masks of(const char* p,
+                                                                           char separator) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const __m256i zero = _mm256_set1_epi8('0');
+        const __m256i nine = _mm256_set1_epi8(9);
+        const __m256i ta = _mm256_sub_epi8(a, zero);
+        const __m256i tb = _mm256_sub_epi8(b, zero);
+        Masks m;
+        m.digit = bits(_mm256_cmpeq_epi8(_mm256_min_epu8(ta, nine), ta),
+                       _mm256_cmpeq_epi8(_mm256_min_epu8(tb, nine), tb));
+        m.separator = mask(a, b, _mm256_set1_epi8(separator));
+        m.lf = mask(a, b, _mm256_set1_epi8('\n'));
+        m.space = mask(a, b, _mm256_set1_epi8(' '));
+        m.open = mask(a, b, _mm256_set1_epi8('('));
+        m.close = mask(a, b, _mm256_set1_epi8(')'));
+        m.lead = mask(a, b, _mm256_set1_epi8(static_cast<char>(0xC2)));
+        m.ab = mask(a, b, _mm256_set1_epi8(static_cast<char>(0xAB)));
+        m.bb = mask(a, b, _mm256_set1_epi8(static_cast<char>(0xBB)));
+        m.high = bits(a, b);
+        const __m256i dot = _mm256_set1_epi8('.');
+        const __m256i bang = _mm256_set1_epi8('!');
+        const __m256i question = _mm256_set1_epi8('?');
+        m.punct = bits(
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, dot), _mm256_cmpeq_epi8(a, bang)),
+                            _mm256_cmpeq_epi8(a, question)),
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, dot), _mm256_cmpeq_epi8(b, bang)),
+                            _mm256_cmpeq_epi8(b, question)));
+        return m;
+    }
+};
+#endif
+
+// Bit i of the result is bit i + shift of the 128 bits `high:low`.
+inline std::uint64_t ahead(std::uint64_t low, std::uint64_t high, unsigned shift) {
+    return shift == 0 ? low : (low >> shift) | (high << (kBlock - shift));
+}
+
+// Bit i of the result is bit i - shift of the 128 bits `high:low`.
+inline std::uint64_t behind(std::uint64_t high, std::uint64_t low, unsigned shift) {
+    return (high << shift) | (low >> (kBlock - shift));
+}
+
+template <bool kPopcnt>
+inline std::int64_t bitCount(std::uint64_t x) {
+    if constexpr (kPopcnt) {
+        return __builtin_popcountll(x);
+    } else {
+        // Without the POPCNT instruction std::popcount becomes a library
+        // call; the classic bit-parallel count stays inline.
+        x = x - ((x >> 1) & 0x5555555555555555ULL);
+        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return static_cast<std::int64_t>((x * 0x0101010101010101ULL) >> 56);
+    }
+}
 
 bool isEndMark(std::string_view text, std::size_t start, std::size_t end) {
     if (end - start == 1) {
@@ -117,7 +233,9 @@ bool isEndMark(std::string_view text, std::size_t start, std::size_t end) {
     return text.substr(start, end - start) == "\xE2\x80\xA6";  // …
 }
 
-// A line break whose LF stands at `lf`: tests 1 and 3 of the scan.
+// A line break whose LF stands at `lf`: the paragraph tests. The character
+// before the LF stands for the CR, the one before that is the paragraph's
+// last character. (Breaks after two ASCII bytes are decided from the masks.)
 void lineBreak(std::string_view text, std::size_t lf, ScanCounts& counts,
                ChunkedVector<std::uint64_t>& rows) {
     if (lf == 0) {
@@ -139,40 +257,215 @@ void lineBreak(std::string_view text, std::size_t lf, ScanCounts& counts,
     ++counts.noEndMark;
 }
 
+// Feeds the marks of one pair kind in a block to its tracker, in order.
+// Inside a pair only closing marks matter.
+inline void feed(PairTracker& tracker, std::uint64_t opens, std::uint64_t closes,
+                 std::size_t base) {
+    std::uint64_t marks = opens | closes;
+    while (marks != 0) {
+        if (tracker.inside()) {
+            const std::uint64_t closing = marks & closes;
+            if (closing == 0) {
+                return;
+            }
+            const auto i = static_cast<unsigned>(std::countr_zero(closing));
+            tracker.close(base + i);
+            marks &= ~((std::uint64_t{2} << i) - 1);
+            continue;
+        }
+        const auto i = static_cast<unsigned>(std::countr_zero(marks));
+        if ((opens >> i & 1U) != 0) {
+            tracker.open(base + i);
+        } else {
+            tracker.close(base + i);
+        }
+        marks &= marks - 1;
+    }
+}
+
+struct Pass {
+    std::string_view text;
+    const PassOptions& options;
+    RowStore& rows;
+    PassOutput& out;
+    std::size_t length = 8;     // of a main-pattern match
+    std::size_t nextStart = 0;  // where the next match may start
+    std::uint64_t previousLastSpace = 0;
+    Masks previous;  // of the block before
+
+    // A main-pattern match at `start`: its place and its value.
+    [[gnu::always_inline]] void accept(std::size_t start) {
+        const std::size_t index = rows.timecodePlaces.size();
+        rows.timecodePlaces.push_back(start);
+        nextStart = start + length;
+        const char* p = text.data() + start;
+        const auto two = [p](std::size_t at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
+        if (options.groups == 4 && two(9) > 24 && !out.frameAbove24) {
+            out.frameAbove24 = index;
+        }
+        const int hours = two(0);
+        const int minutes = two(3);
+        const int seconds = two(6);
+        if (hours > 23 || minutes > 59 || seconds > 59) {
+            out.general.push_back(index);  // the time rule decides
+            out.values.push_back(0);
+        } else {
+            out.values.push_back(hours * 3600 + minutes * 60 + seconds);
+        }
+    }
+
+    template <bool kPopcnt>
+    [[gnu::always_inline]] inline void block(const Masks& m, const Masks& next, std::size_t base) {
+        if (options.timecodes && (m.separator | next.separator) != 0) {
+            const auto d = [&](unsigned k) { return ahead(m.digit, next.digit, k); };
+            const auto s = [&](unsigned k) { return ahead(m.separator, next.separator, k); };
+            std::uint64_t starts = d(0) & d(1) & s(2) & d(3) & d(4) & s(5) & d(6) & d(7);
+            if (options.groups == 4) {
+                starts &= s(8) & d(9) & d(10);
+            }
+            while (starts != 0) {
+                if (nextStart > base) {
+                    const std::size_t skip = nextStart - base;
+                    starts = skip >= kBlock ? 0 : starts & (~std::uint64_t{0} << skip);
+                    if (starts == 0) {
+                        break;
+                    }
+                }
+                accept(base + static_cast<std::size_t>(std::countr_zero(starts)));
+            }
+        }
+
+        ScanCounts& counts = out.counts;
+        const std::uint64_t quoteOpen = m.lead & ahead(m.ab, next.ab, 1);
+        const std::uint64_t quoteClose = m.lead & ahead(m.bb, next.bb, 1);
+        counts.openBracket += bitCount<kPopcnt>(m.open);
+        counts.closeBracket += bitCount<kPopcnt>(m.close);
+        counts.openQuote += bitCount<kPopcnt>(quoteOpen);
+        counts.closeQuote += bitCount<kPopcnt>(quoteClose);
+        // A space directly followed by a space, also across two blocks.
+        counts.doubleSpace += bitCount<kPopcnt>(m.space & (m.space >> 1)) +
+                              static_cast<std::int64_t>(previousLastSpace & m.space & 1U);
+        previousLastSpace = m.space >> (kBlock - 1);
+        // A break after two ASCII bytes: the one before the LF stands for
+        // the CR, the paragraph's last character is the one before that.
+        std::uint64_t quick =
+            m.lf & ~behind(m.high, previous.high, 1) & ~behind(m.high, previous.high, 2);
+        if (base == 0) {
+            quick &= ~std::uint64_t{3};  // nothing, or only the CR, before the LF
+        }
+        const std::uint64_t lastSpace = behind(m.space, previous.space, 2);
+        counts.spaceBeforeBreak += bitCount<kPopcnt>(quick & lastSpace);
+        const std::uint64_t endMark =
+            behind(m.space | m.lf | m.close | m.punct,
+                   previous.space | previous.lf | previous.close | previous.punct, 2);
+        // The rows in text order: the quick breaks without an end mark, and
+        // the other breaks, decided one by one.
+        const std::uint64_t slow = m.lf & ~quick;
+        for (std::uint64_t lf = (quick & ~endMark) | slow; lf != 0; lf &= lf - 1) {
+            const auto i = static_cast<unsigned>(std::countr_zero(lf));
+            if ((slow >> i & 1U) != 0) {
+                lineBreak(text, base + i, counts, rows.noEndMarkPlaces);
+            } else {
+                rows.noEndMarkPlaces.push_back(base + i - 2);
+                ++counts.noEndMark;
+            }
+        }
+        if ((m.open | m.close) != 0) {
+            feed(out.brackets, m.open, m.close, base);
+        }
+        if ((quoteOpen | quoteClose) != 0) {
+            feed(out.quotes, quoteOpen, quoteClose, base);
+        }
+        previous = m;
+    }
+};
+
+// The loop over the blocks, each block's masks made one block ahead (the
+// stages look a few bytes past a block's end). The last, shorter block is
+// copied into zeros, which are in no class. A macro rather than a template,
+// so that the mask functions inline into a loop compiled for their
+// instruction set.
+#define TAVRIK_PASS_LOOP(pass, Build, popcnt)                                             \
+    do {                                                                                  \
+        const std::string_view text = (pass).text;                                        \
+        const char separator = (pass).options.separator;                                  \
+        const std::size_t size = text.size();                                             \
+        const std::size_t full = size / kBlock * kBlock;                                  \
+        char padded[kBlock] = {};                                                         \
+        if (full < size) {                                                                \
+            std::memcpy(padded, text.data() + full, size - full);                         \
+        }                                                                                 \
+        Masks current = size == 0  ? Masks{}                                              \
+                        : full > 0 ? Build::of(text.data(), separator)                    \
+                                   : Build::of(padded, separator);                        \
+        for (std::size_t base = 0; base < size; base += kBlock) {                         \
+            const std::size_t after = base + kBlock;                                      \
+            const Masks next = after < full   ? Build::of(text.data() + after, separator) \
+                               : after < size ? Build::of(padded, separator)              \
+                                              : Masks{};                                  \
+            (pass).block<popcnt>(current, next, base);                                    \
+            current = next;                                                               \
+        }                                                                                 \
+    } while (false)
+
+void passPortable(Pass& pass) {
+#if defined(__POPCNT__)
+    TAVRIK_PASS_LOOP(pass, PortableMasks, true);
+#else
+    TAVRIK_PASS_LOOP(pass, PortableMasks, false);
+#endif
+}
+
+#if defined(TAVRIK_PASS_AVX2)
+__attribute__((target("avx2,popcnt,bmi,bmi2"))) void passAvx2(Pass& pass) {
+    TAVRIK_PASS_LOOP(pass, Avx2Masks, true);
+}
+#endif
+
+#undef TAVRIK_PASS_LOOP
+
+bool portableOnly = false;
+
 }  // namespace
+
+void usePortablePass(bool portable) {
+    portableOnly = portable;
+}
+
+void runPass(std::string_view text, const PassOptions& options, RowStore& rows, PassOutput& out) {
+    Pass pass{text, options, rows, out, 8, 0, 0, {}};
+    pass.length = static_cast<std::size_t>(options.groups) * 3 - 1;
+    if (options.timecodes) {
+        // Room for as many values as the text can hold matches: pages that
+        // are never written cost no memory, and the list never moves.
+        out.values.reserve(text.size() / pass.length + 1);
+    }
+#if defined(TAVRIK_PASS_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                             __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    if (avx2 && !portableOnly) {
+        passAvx2(pass);
+        return;
+    }
+#endif
+    passPortable(pass);
+}
+
+ScanCounts scanParagraphs(std::string_view text, ChunkedVector<std::uint64_t>& noEndMarkPlaces) {
+    PassOptions options;
+    options.timecodes = false;
+    RowStore store;
+    PassOutput out(text);
+    runPass(text, options, store, out);
+    noEndMarkPlaces = std::move(store.noEndMarkPlaces);
+    return out.counts;
+}
 
 ScanCounts scanParagraphs(std::string_view text, std::vector<ExtraRow>& rows) {
     ChunkedVector<std::uint64_t> places;
     const ScanCounts counts = scanParagraphs(text, places);
     for (std::size_t i = 0; i < places.size(); ++i) {
         rows.push_back({RowKind::NoEndMark, noEndMarkSnippet(text, places[i]), places[i]});
-    }
-    return counts;
-}
-
-ScanCounts scanParagraphs(std::string_view text, ChunkedVector<std::uint64_t>& rows) {
-    ScanCounts counts;
-    const std::size_t size = text.size();
-    std::uint64_t previousLastSpace = 0;
-    for (std::size_t base = 0; base < size; base += kBlock) {
-        const BlockMasks m = size - base >= kBlock ? blockMasks(text.data() + base)
-                                                   : tailMasks(text.data() + base, size - base);
-        counts.openBracket += bitCount(m.open);
-        counts.closeBracket += bitCount(m.close);
-        // A space directly followed by a space, also across two blocks.
-        counts.doubleSpace += bitCount(m.space & (m.space >> 1)) +
-                              static_cast<std::int64_t>(previousLastSpace & m.space & 1U);
-        previousLastSpace = m.space >> (kBlock - 1);
-        for (std::uint64_t lead = m.lead; lead != 0; lead &= lead - 1) {
-            const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(lead));
-            if (at + 1 < size) {
-                counts.openQuote += text[at + 1] == '\xAB' ? 1 : 0;
-                counts.closeQuote += text[at + 1] == '\xBB' ? 1 : 0;
-            }
-        }
-        for (std::uint64_t lf = m.lf; lf != 0; lf &= lf - 1) {
-            lineBreak(text, base + static_cast<std::size_t>(std::countr_zero(lf)), counts, rows);
-        }
     }
     return counts;
 }

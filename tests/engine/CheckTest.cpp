@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ReferenceModel.h"
+#include "scan.h"
 #include "tavrik/engine.h"
 
 namespace {
@@ -237,12 +238,12 @@ namespace {
 
 // The whole check against the literal reference model on random texts made
 // of timecode pieces, marks, spaces and line breaks, under every option.
-TEST(WholeCheck, AgreesWithTheReferenceModel) {
+void agreeOnRandomTexts(unsigned seed) {
     const std::vector<std::string> tokens = {
         "00:00:10", "12:34", "23:59:59", "00.00.05", "01-02-03", "24:00:00", ":", ".", "-",
         "7",        "0",     "  ",       " ",        "\r\n",     "\n",       "(", ")", "«",
         "»",        "…",     "а",        "😀",        "\xC2",     "\x80",     "!", "x"};
-    std::mt19937 random(4242);
+    std::mt19937 random(seed);
     for (int iteration = 0; iteration < 3000; ++iteration) {
         std::string text;
         const std::size_t count = random() % 40;
@@ -254,6 +255,22 @@ TEST(WholeCheck, AgreesWithTheReferenceModel) {
                                    static_cast<std::int32_t>(random() % 200) - 50};
         ASSERT_EQ(reference::compare(text, options), "") << testing::PrintToString(text);
     }
+}
+
+TEST(WholeCheck, AgreesWithTheReferenceModel) {
+    agreeOnRandomTexts(4242);
+}
+
+// The same with the portable mask code where the processor has wider
+// vectors (elsewhere both runs take the portable code).
+TEST(WholeCheck, PortablePassAgreesWithTheReferenceModel) {
+    struct Portable {
+        Portable() { tavrik::detail::usePortablePass(true); }
+        ~Portable() { tavrik::detail::usePortablePass(false); }
+        Portable(const Portable&) = delete;
+        Portable& operator=(const Portable&) = delete;
+    } portable;
+    agreeOnRandomTexts(4343);
 }
 
 }  // namespace
