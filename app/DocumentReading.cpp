@@ -115,29 +115,39 @@ std::unique_ptr<QTextDocument> buildDocument(const OpenedText& opened,
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
     std::vector<qsizetype> dropped;  // positions of the CRs of CR LF, ascending
-    {
-        QTextCursor cursor(document.get());
-        cursor.setBlockCharFormat(base);
-        cursor.insertText(documentText(opened.text, opened.runs.empty() ? nullptr : &dropped),
-                          base);
-    }
-    if (!opened.runs.empty()) {
+    const QString text = documentText(opened.text, opened.runs.empty() ? nullptr : &dropped);
+    QTextCursor cursor(document.get());
+    cursor.setBlockCharFormat(base);
+    if (opened.runs.empty()) {
+        cursor.insertText(text, base);
+    } else {
+        // The text goes in piece by piece, each in its format, always at the
+        // end: cheaper than formatting stretches of a text already in place,
+        // which splits its fragments and looks each position up.
         const auto toDocument = [&](qsizetype at) {
             const auto before = std::lower_bound(dropped.begin(), dropped.end(), at);
-            return static_cast<int>(at - (before - dropped.begin()));
+            return std::clamp<qsizetype>(at - (before - dropped.begin()), 0, text.size());
         };
-        QTextCursor cursor(document.get());
-        const int end = document->characterCount() - 1;
-        for (const CharacterRun& run : opened.runs) {
-            const int from = std::clamp(toDocument(run.start), 0, end);
-            const int to = std::clamp(toDocument(run.start + run.length), from, end);
-            if (to == from) {
-                continue;
+        // One edit block: the document tells of its change once, at its
+        // end, not after every piece.
+        cursor.beginEditBlock();
+        qsizetype done = 0;
+        const auto insert = [&](qsizetype to, const QTextCharFormat& format) {
+            if (to > done) {
+                cursor.insertText(text.mid(done, to - done), format);
+                done = to;
             }
-            cursor.setPosition(from);
-            cursor.setPosition(to, QTextCursor::KeepAnchor);
-            cursor.mergeCharFormat(run.format);
+        };
+        for (const CharacterRun& run : opened.runs) {
+            const qsizetype from = std::max(done, toDocument(run.start));
+            const qsizetype to = std::max(from, toDocument(run.start + run.length));
+            insert(from, base);
+            QTextCharFormat format = base;
+            format.merge(run.format);
+            insert(to, format);
         }
+        insert(text.size(), base);
+        cursor.endEditBlock();
     }
     document->setUndoRedoEnabled(true);
     return document;

@@ -42,6 +42,9 @@ void DocumentBuilder::dropLast(QChar c) {
 }
 
 void DocumentBuilder::finish(Document& document) {
+    if (text_.capacity() > text_.size() + text_.size() / 4 + 1024) {
+        text_.squeeze();  // a reservation that was too generous
+    }
     document.text = std::move(text_);
     document.runs = std::move(runs_);
 }

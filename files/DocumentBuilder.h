@@ -13,6 +13,8 @@ class DocumentBuilder {
   public:
     explicit DocumentBuilder(bool formats) : formats_(formats) {}
 
+    void reserve(qsizetype characters) { text_.reserve(characters); }
+
     // Starts a new paragraph: a CR LF before it unless it is the first.
     void startParagraph();
     // Appends text in `format` to the current paragraph.

@@ -360,7 +360,17 @@ class DocxReader {
                     skip(xml_);
                 }
             } else if (name == u"t") {
-                out_.append(xml_.readElementText(), format);
+                // The characters straight from the reader's buffer.
+                while (!xml_.atEnd()) {
+                    xml_.readNext();
+                    if (xml_.isCharacters()) {
+                        out_.append(xml_.text(), format);
+                    } else if (xml_.isEndElement()) {
+                        break;
+                    } else if (xml_.isStartElement()) {
+                        skip(xml_);
+                    }
+                }
             } else if (name == u"tab") {
                 out_.append(u'\t', format);
                 skip(xml_);
@@ -622,6 +632,9 @@ bool readPart(const std::string& bytes, const char* part, const ReadOptions& opt
               Styles& styles, Document& document, ReadError& error) {
     QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
     DocumentBuilder builder(options.formats);
+    // The text is a fraction of its markup: room for a third of its bytes
+    // saves copying the text over as it grows.
+    builder.reserve(qsizetype(bytes.size() / 3));
     Reader(xml, builder, options.formats, styles).read();
     if (xml.hasError()) {
         error = badXml(part, xml);
