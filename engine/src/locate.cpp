@@ -6,7 +6,9 @@
 // keeps its mark's place and where its snippet starts, the three pieces
 // before the current one being enough to find that; the snippet itself is
 // built from the text when it is read.
+#include <algorithm>
 #include <bit>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,32 +36,40 @@ Marks marksOf(MarkKind kind) {
     return {"(", ")", RowKind::Bracket};
 }
 
-// Calls found(at) for every occurrence of `mark` in [begin, end), in order.
-template <typename Found>
-void forEachMark(std::string_view text, std::size_t begin, std::size_t end, std::string_view mark,
-                 Found found) {
+// A tail's rows are found again through a count of its marks before every
+// kStretch bytes, and the marks of a stretch from kMaskBlock bytes at a time.
+constexpr std::size_t kStretch = 512;
+constexpr std::size_t kMaskBlock = 64;
+
+// Bit i: `mark` (all of it in the text) starts at block + i, for the
+// kMaskBlock bytes from block on.
+std::uint64_t markMask(std::string_view text, std::size_t block, std::string_view mark) {
     const char* data = text.data();
-    const char first = mark[0];
-    std::size_t at = begin;
+    const std::size_t size = text.size();
+    std::uint64_t mask = 0;
+    std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi8(first);
-    for (; at + 16 <= end; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-        for (; hits != 0; hits &= hits - 1) {
-            const std::size_t hit = at + static_cast<std::size_t>(std::countr_zero(hits));
-            if (hit + mark.size() <= end && (mark.size() == 1 || data[hit + 1] == mark[1])) {
-                found(hit);
-            }
+    const __m128i first = _mm_set1_epi8(mark[0]);
+    const __m128i second = _mm_set1_epi8(mark.size() > 1 ? mark[1] : mark[0]);
+    for (; i < kMaskBlock && block + i + 17 <= size; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + block + i));
+        __m128i hits = _mm_cmpeq_epi8(a, first);
+        if (mark.size() > 1) {
+            const __m128i b =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + block + i + 1));
+            hits = _mm_and_si128(hits, _mm_cmpeq_epi8(b, second));
         }
+        mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << i;
     }
 #endif
-    for (; at < end; ++at) {
-        if (data[at] == first && at + mark.size() <= end &&
+    for (; i < kMaskBlock && block + i < size; ++i) {
+        const std::size_t at = block + i;
+        if (data[at] == mark[0] && at + mark.size() <= size &&
             (mark.size() == 1 || data[at + 1] == mark[1])) {
-            found(at);
+            mask |= std::uint64_t{1} << i;
         }
     }
+    return mask;
 }
 
 // Where the snippet of the mark at `at` starts: three characters of the
@@ -162,13 +172,47 @@ LocatorRows PairTracker::openingRows() const {
         // No closing mark follows the last pair's opening mark: it and every
         // opening mark after it are unpaired, in a segment that starts where
         // the last closed pair ended.
-        const std::size_t segmentBegin = segmentBegin_;
-        const History& history = beforeSegment_;
-        forEachMark(text_, pairOpen_, text_.size(), marksOf(kind_).open, [&](std::size_t at) {
-            rows.add(at, rowStart(text_, at, segmentBegin, history));
-        });
+        auto tail = std::make_shared<LocatorRows::Tail>();
+        tail->text = text_;
+        tail->mark = marksOf(kind_).open;
+        tail->from = pairOpen_;
+        tail->segmentBegin = segmentBegin_;
+        tail->history = beforeSegment_;
+        std::size_t count = 0;
+        for (std::size_t at = pairOpen_; at < text_.size(); at += kStretch) {
+            tail->before.push_back(count);
+            for (std::size_t block = at; block < at + kStretch && block < text_.size();
+                 block += kMaskBlock) {
+                count +=
+                    static_cast<std::size_t>(std::popcount(markMask(text_, block, tail->mark)));
+            }
+        }
+        tail->count = count;
+        rows.tail = std::move(tail);
     }
     return rows;
+}
+
+std::uint64_t tailPlace(const LocatorRows::Tail& tail, std::size_t index) {
+    // The stretch that holds the row, then the block, then the bit.
+    const auto after = std::upper_bound(tail.before.begin(), tail.before.end(), index);
+    const auto stretch = static_cast<std::size_t>(after - tail.before.begin()) - 1;
+    std::size_t left = index - tail.before[stretch];
+    for (std::size_t block = tail.from + stretch * kStretch;; block += kMaskBlock) {
+        std::uint64_t marks = markMask(tail.text, block, tail.mark);
+        const auto here = static_cast<std::size_t>(std::popcount(marks));
+        if (left < here) {
+            for (; left > 0; --left) {
+                marks &= marks - 1;
+            }
+            return block + static_cast<std::size_t>(std::countr_zero(marks));
+        }
+        left -= here;
+    }
+}
+
+std::uint64_t tailStart(const LocatorRows::Tail& tail, std::uint64_t place) {
+    return rowStart(tail.text, place, tail.segmentBegin, tail.history);
 }
 
 LocatorRows locateUnpaired(std::string_view text, MarkKind kind, bool opening) {

@@ -54,11 +54,17 @@ const LocatorRows::Wide& wideRow(const LocatorRows& rows, std::size_t index) {
 }  // namespace
 
 std::uint64_t LocatorRows::place(std::size_t index) const {
+    if (tail) {
+        return tailPlace(*tail, index);
+    }
     const std::uint64_t value = packed[index];
     return value == kWide ? wideRow(*this, index).place : value >> kDeltaBits;
 }
 
 std::uint64_t LocatorRows::start(std::size_t index) const {
+    if (tail) {
+        return tailStart(*tail, tailPlace(*tail, index));
+    }
     const std::uint64_t value = packed[index];
     return value == kWide ? wideRow(*this, index).start
                           : (value >> kDeltaBits) - (value & kDeltaLimit);

@@ -63,6 +63,33 @@ class ChunkedVector {
     std::size_t size_ = 0;
 };
 
+// A piece of the reduced text (the text with every closed pair of a kind
+// replaced by one space): a segment of the text between pairs, or a pair,
+// which reads as one space. Never empty.
+struct Piece {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool pair = false;
+};
+
+// The last three pieces before the current segment: enough for the three
+// characters a snippet takes before its mark.
+class History {
+  public:
+    static constexpr std::size_t kSize = 3;
+    void push(const Piece& piece) {
+        pieces_[count_ % kSize] = piece;
+        ++count_;
+    }
+    std::size_t size() const { return count_ < kSize ? count_ : kSize; }
+    // back(0) is the latest piece.
+    const Piece& back(std::size_t k) const { return pieces_[(count_ - 1 - k) % kSize]; }
+
+  private:
+    Piece pieces_[kSize];
+    std::size_t count_ = 0;
+};
+
 // The rows of one unpaired-mark locator.
 struct LocatorRows {
     RowKind kind = RowKind::Bracket;
@@ -85,6 +112,21 @@ struct LocatorRows {
     ChunkedVector<std::uint64_t> packed;
     std::vector<Wide> wide;  // by index
 
+    // The unpaired opening marks after the last pair are every opening mark
+    // from the first of them on: a text of nothing but them would cost a
+    // row each, so they are kept as that stretch of the text and found
+    // again when read, through a count of the marks before every 512 bytes.
+    struct Tail {
+        std::string_view text;
+        std::string_view mark;
+        std::size_t from = 0;               // the first of the marks
+        std::size_t segmentBegin = 0;       // where the text after the last pair starts
+        History history;                    // the pieces before segmentBegin
+        std::vector<std::uint64_t> before;  // marks in [from, from + 512 k)
+        std::size_t count = 0;
+    };
+    std::shared_ptr<const Tail> tail;  // when set, the rows are the tail's
+
     void add(std::uint64_t place, std::uint64_t start) {
         const std::uint64_t delta = place - start;
         if (place < kPlaceLimit && delta < kDeltaLimit) {
@@ -94,10 +136,14 @@ struct LocatorRows {
         }
     }
     void addWide(std::uint64_t place, std::uint64_t start);
-    std::size_t size() const { return packed.size(); }
+    std::size_t size() const { return tail ? tail->count : packed.size(); }
     std::uint64_t place(std::size_t index) const;
     std::uint64_t start(std::size_t index) const;
 };
+
+// The place of a tail's row, and where its snippet starts.
+std::uint64_t tailPlace(const LocatorRows::Tail& tail, std::size_t index);
+std::uint64_t tailStart(const LocatorRows::Tail& tail, std::uint64_t place);
 
 struct RowStore {
     // Timecode list: entries before mainCount are matches of the main

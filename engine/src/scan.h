@@ -15,33 +15,6 @@ namespace tavrik::detail {
 
 enum class MarkKind { Bracket, Quote };
 
-// A piece of the reduced text (the text with every closed pair of a kind
-// replaced by one space): a segment of the text between pairs, or a pair,
-// which reads as one space. Never empty.
-struct Piece {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    bool pair = false;
-};
-
-// The last three pieces before the current segment: enough for the three
-// characters a snippet takes before its mark.
-class History {
-  public:
-    static constexpr std::size_t kSize = 3;
-    void push(const Piece& piece) {
-        pieces_[count_ % kSize] = piece;
-        ++count_;
-    }
-    std::size_t size() const { return count_ < kSize ? count_ : kSize; }
-    // back(0) is the latest piece.
-    const Piece& back(std::size_t k) const { return pieces_[(count_ - 1 - k) % kSize]; }
-
-  private:
-    Piece pieces_[kSize];
-    std::size_t count_ = 0;
-};
-
 // Pair removal of one kind of mark, fed the kind's marks in text order.
 //
 // Read from the left, the first opening mark that has a closing mark

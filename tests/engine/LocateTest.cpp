@@ -167,3 +167,49 @@ TEST(Locate, SnippetAcrossAPairLongerThanTheShortForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opening marks after the last closing mark are kept as a stretch of the
+// text and found again when read, through counts every 512 bytes: over long
+// texts every row must come back at its mark, with the reference's snippet.
+TEST(Locate, OpeningRowsAfterTheLastPairOverLongTexts) {
+    const std::vector<std::string> tokens = {"а", "b",    " ",    "\r\n", "(", "(",  "«", "«",
+                                             "…", "\xC2", "\xAB", "x",    "😀", "))", "»"};
+    std::mt19937 random(515);
+    for (int iteration = 0; iteration < 40; ++iteration) {
+        std::string text;
+        const std::size_t count = 500 + random() % 3000;
+        for (std::size_t k = 0; k < count; ++k) {
+            // Closing marks only in the first part, so that a long tail follows.
+            const std::size_t pick = random() % tokens.size();
+            if (k > count / 5 && pick >= tokens.size() - 2) {
+                continue;
+            }
+            text += tokens[pick];
+        }
+        for (const MarkKind kind : {MarkKind::Bracket, MarkKind::Quote}) {
+            const std::string open = kind == MarkKind::Quote ? "«" : "(";
+            const std::string close = kind == MarkKind::Quote ? "»" : ")";
+            std::vector<ExtraRow> rows;
+            tavrik::detail::locateUnpaired(text, kind, true, rows);
+            std::vector<ExtraRow> expected;
+            reference::locate(text, kind == MarkKind::Quote ? RowKind::Quote : RowKind::Bracket,
+                              true, expected);
+            ASSERT_EQ(rows.size(), expected.size()) << testing::PrintToString(text);
+            const std::size_t lastClose = text.rfind(close);
+            std::size_t at = lastClose == std::string::npos ? 0 : lastClose + close.size();
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                at = text.find(open, at);
+                ASSERT_NE(at, std::string::npos);
+                ASSERT_EQ(rows[i].place, at) << i << testing::PrintToString(text);
+                ASSERT_EQ(rows[i].snippet, expected[i].snippet)
+                    << i << testing::PrintToString(text);
+                at += open.size();
+            }
+            EXPECT_EQ(text.find(open, at), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
