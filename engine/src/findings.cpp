@@ -3,8 +3,17 @@
 // The check records the byte offset of every row's place as it makes the
 // row. Characters and lines are counted here, in one forward walk over the
 // text that also finds the space faults again (the check only counts them),
-// so a check that nobody asks for its findings pays nothing for them.
+// so a check that nobody asks for its findings pays nothing for them. The
+// walk goes 64 bytes at a time through blocks that hold no finding, no
+// candidate for a space fault and only well-formed characters: there the
+// characters are the bytes that are not continuation bytes, and the lines
+// the LFs; only the other blocks are walked character by character.
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rows.h"
 #include "tavrik/engine.h"
@@ -130,6 +139,72 @@ FindingKind handKind(const ExtraRow& row) {
 
 }  // namespace
 
+namespace {
+
+// What the walk needs to know of a block of 64 bytes, one bit per byte.
+struct WalkMasks {
+    std::uint64_t lf = 0;
+    std::uint64_t space = 0;
+    std::uint64_t continuation = 0;  // 80..BF
+    std::uint64_t due = 0;           // continuation bytes the block's lead bytes announce
+    std::uint64_t carry = 0;         // the same past the block's end, from bit 0 on
+};
+
+inline std::uint64_t bitCount(std::uint64_t x) {
+#if defined(__POPCNT__)
+    return static_cast<std::uint64_t>(std::popcount(x));
+#else
+    // Without the POPCNT instruction std::popcount becomes a library call.
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return (x * 0x0101010101010101ULL) >> 56;
+#endif
+}
+
+WalkMasks walkMasks(const char* p) {
+    std::uint64_t lead2 = 0;
+    std::uint64_t lead3 = 0;
+    std::uint64_t lead4 = 0;
+    WalkMasks m;
+#if defined(__SSE2__)
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const auto mask = [&](__m128i equal) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(equal))} << (16 * k);
+        };
+        const auto within = [&](unsigned char low, unsigned char span) {
+            const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low)));
+            return mask(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(static_cast<char>(span))), t));
+        };
+        m.lf |= mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+        m.space |= mask(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+        m.continuation |= within(0x80, 0x3F);
+        lead2 |= within(0xC2, 0xDF - 0xC2);
+        lead3 |= within(0xE0, 0x0F);
+        lead4 |= within(0xF0, 0x04);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        m.lf |= b == '\n' ? bit : 0;
+        m.space |= b == ' ' ? bit : 0;
+        m.continuation |= (b & 0xC0U) == 0x80U ? bit : 0;
+        lead2 |= b >= 0xC2U && b <= 0xDFU ? bit : 0;
+        lead3 |= b >= 0xE0U && b <= 0xEFU ? bit : 0;
+        lead4 |= b >= 0xF0U && b <= 0xF4U ? bit : 0;
+    }
+#endif
+    const std::uint64_t one = lead2 | lead3 | lead4;
+    const std::uint64_t two = lead3 | lead4;
+    m.due = one << 1 | two << 2 | lead4 << 3;
+    m.carry = one >> 63 | two >> 62 | lead4 >> 61;
+    return m;
+}
+
+}  // namespace
+
 void CheckResult::forEachFinding(const std::function<void(const Finding&)>& visit) const {
     if (!rows_) {
         return;
@@ -210,11 +285,70 @@ void CheckResult::forEachFinding(const std::function<void(const Finding&)>& visi
     const bool spaces = completed() && !rows_->handBuilt;
     const std::size_t size = text.size();
     std::optional<Place> next = nextPlace();
+    WalkMasks m;
+    std::size_t maskedBlock = static_cast<std::size_t>(-1);
+    std::uint64_t spaceFaults = 0;
+    bool carried = false;
     for (std::size_t pos = 0; pos < size;) {
         while (next && next->byte <= pos) {
             emit(next->byte, next->kind, next->row);
             takePlace();
             next = nextPlace();
+        }
+        // Up to the next finding or space fault in one step when the rest of
+        // the block holds only well-formed characters.
+        const std::size_t block = pos / 64 * 64;
+        if (block + 64 + 5 <= size) {
+            if (block != maskedBlock) {
+                m = walkMasks(text.data() + block);
+                maskedBlock = block;
+                // A double space, or a space that a break may follow after
+                // one character, also across the block's end.
+                std::uint64_t lfAfter = 0;  // LFs in the five bytes after the block
+                for (std::size_t k = 0; k < 5; ++k) {
+                    lfAfter |= std::uint64_t{text[block + 64 + k] == '\n'} << k;
+                }
+                const auto ahead = [](std::uint64_t low, std::uint64_t high, unsigned shift) {
+                    return low >> shift | high << (64 - shift);
+                };
+                spaceFaults =
+                    !spaces ? 0
+                            : m.space & (ahead(m.space, std::uint64_t{text[block + 64] == ' '}, 1) |
+                                         ahead(m.lf, lfAfter, 2) | ahead(m.lf, lfAfter, 3) |
+                                         ahead(m.lf, lfAfter, 4) | ahead(m.lf, lfAfter, 5));
+                // Every continuation byte announced past the block's end there.
+                carried = true;
+                for (std::uint64_t c = m.carry; carried && c != 0; c &= c - 1) {
+                    carried = utf8::isContinuation(static_cast<unsigned char>(
+                        text[block + 64 + static_cast<std::size_t>(std::countr_zero(c))]));
+                }
+            }
+            const std::uint64_t rest = ~std::uint64_t{0} << (pos - block);
+            // Well-formed: the continuation bytes are exactly those announced.
+            if ((m.continuation & rest) == (m.due & rest)) {
+                std::size_t target = block + 64;
+                if (next && next->byte < target) {
+                    target = next->byte;
+                }
+                if ((spaceFaults & rest) != 0) {
+                    target = std::min(target, block + static_cast<std::size_t>(
+                                                          std::countr_zero(spaceFaults & rest)));
+                }
+                if (target > pos && (target < block + 64 || carried)) {
+                    const std::uint64_t part =
+                        target - block == 64 ? rest
+                                             : rest & ~(~std::uint64_t{0} << (target - block));
+                    const std::uint64_t starts = ~m.continuation & part;
+                    if ((m.lf & part) != 0) {
+                        const auto last = static_cast<unsigned>(63 - std::countl_zero(m.lf & part));
+                        line += bitCount(m.lf & part);
+                        lineStart = offset + bitCount(starts & (~std::uint64_t{0} >> (63 - last)));
+                    }
+                    offset += bitCount(starts);
+                    pos = target == block + 64 ? target + bitCount(m.carry) : target;
+                    continue;
+                }
+            }
         }
         const char c = text[pos];
         if (c == ' ' && spaces && pos + 1 < size) {

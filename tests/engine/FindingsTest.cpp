@@ -150,6 +150,50 @@ TEST(Findings, Messages) {
 // On random texts every finding's place agrees with a count of the
 // characters and line breaks before its byte, the findings come in text
 // order, and each fault counted by the check is one finding.
+// Every finding's place against a count of the characters before it, and
+// the findings against the counts and rows of the check.
+void expectPlacesAgree(const std::string& text, std::mt19937& random) {
+    const CheckOptions options{tavrik::Separator::Colon, false,
+                               static_cast<std::int32_t>(random() % 50000) - 20000};
+    const CheckResult result = tavrik::runCheck(text, options);
+    const std::vector<Finding> findings = result.findings();
+    std::int64_t spaceBeforeBreak = 0;
+    std::int64_t doubleSpace = 0;
+    std::size_t rowFindings = 0;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding& f = findings[i];
+        const auto before = reference::characters(text.substr(0, f.byteOffset));
+        std::uint64_t line = 1;
+        std::uint64_t lineStart = 0;
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            if (before[k] == "\n") {
+                ++line;
+                lineStart = k + 1;
+            }
+        }
+        ASSERT_EQ(f.offset, before.size()) << testing::PrintToString(text);
+        ASSERT_EQ(f.line, line) << testing::PrintToString(text);
+        ASSERT_EQ(f.column, before.size() - lineStart + 1) << testing::PrintToString(text);
+        if (i > 0) {
+            ASSERT_LE(findings[i - 1].byteOffset, f.byteOffset);
+        }
+        spaceBeforeBreak += f.kind == K::SpaceBeforeBreak;
+        doubleSpace += f.kind == K::DoubleSpace;
+        rowFindings += f.row.has_value();
+    }
+    if (!result.completed()) {
+        return;
+    }
+    EXPECT_EQ(spaceBeforeBreak, result.scan.spaceBeforeBreak) << testing::PrintToString(text);
+    EXPECT_EQ(doubleSpace, result.scan.doubleSpace) << testing::PrintToString(text);
+    std::size_t expectedRows = result.rowCount() - result.intervalRowCount();
+    for (std::size_t r = 0; r < result.intervalRowCount(); ++r) {
+        expectedRows += *result.difference(r) < 0;
+        expectedRows += *result.difference(r) > options.threshold;
+    }
+    EXPECT_EQ(rowFindings, expectedRows) << testing::PrintToString(text);
+}
+
 TEST(Findings, PlacesAgreeWithACharacterCount) {
     const std::vector<std::string> tokens = {"00:00:01", "12:00:00", " ",  "  ", "\r\n", "(",
                                              ")",        "«",        "»",  "…",  "а",    "😀",
@@ -161,45 +205,27 @@ TEST(Findings, PlacesAgreeWithACharacterCount) {
         for (std::size_t k = 0; k < count; ++k) {
             text += tokens[random() % tokens.size()];
         }
-        const CheckOptions options{tavrik::Separator::Colon, false,
-                                   static_cast<std::int32_t>(random() % 50000) - 20000};
-        const CheckResult result = tavrik::runCheck(text, options);
-        const std::vector<Finding> findings = result.findings();
-        std::int64_t spaceBeforeBreak = 0;
-        std::int64_t doubleSpace = 0;
-        std::size_t rowFindings = 0;
-        for (std::size_t i = 0; i < findings.size(); ++i) {
-            const Finding& f = findings[i];
-            const auto before = reference::characters(text.substr(0, f.byteOffset));
-            std::uint64_t line = 1;
-            std::uint64_t lineStart = 0;
-            for (std::size_t k = 0; k < before.size(); ++k) {
-                if (before[k] == "\n") {
-                    ++line;
-                    lineStart = k + 1;
-                }
-            }
-            ASSERT_EQ(f.offset, before.size()) << testing::PrintToString(text);
-            ASSERT_EQ(f.line, line) << testing::PrintToString(text);
-            ASSERT_EQ(f.column, before.size() - lineStart + 1) << testing::PrintToString(text);
-            if (i > 0) {
-                ASSERT_LE(findings[i - 1].byteOffset, f.byteOffset);
-            }
-            spaceBeforeBreak += f.kind == K::SpaceBeforeBreak;
-            doubleSpace += f.kind == K::DoubleSpace;
-            rowFindings += f.row.has_value();
+        expectPlacesAgree(text, random);
+    }
+}
+
+// Long texts with few findings: the walk takes most blocks of 64 bytes at
+// once and must still count every character and line before each finding,
+// also after characters that cross a block's end and around bad bytes.
+TEST(Findings, PlacesAgreeOverLongTextsWithFewFindings) {
+    const std::vector<std::string> common = {"слово ", "word ", "😀", "…", "x", ".\r\n", "а", "—"};
+    const std::vector<std::string> rare = {
+        "  ", " \r\n",     "(",         "«",        "\x80",  "\xE2\x80", "\xC2",
+        "\n", "00:00:01 ", "20:00:00 ", "\xF0\x9F", "b\r\n", "\xC0\x80", "\xF5\x80"};
+    std::mt19937 random(99);
+    for (int iteration = 0; iteration < 60; ++iteration) {
+        std::string text;
+        const std::size_t count = 300 + random() % 2000;
+        for (std::size_t k = 0; k < count; ++k) {
+            text += random() % 40 == 0 ? rare[random() % rare.size()]
+                                       : common[random() % common.size()];
         }
-        if (!result.completed()) {
-            continue;
-        }
-        EXPECT_EQ(spaceBeforeBreak, result.scan.spaceBeforeBreak) << testing::PrintToString(text);
-        EXPECT_EQ(doubleSpace, result.scan.doubleSpace) << testing::PrintToString(text);
-        std::size_t expectedRows = result.rowCount() - result.intervalRowCount();
-        for (std::size_t r = 0; r < result.intervalRowCount(); ++r) {
-            expectedRows += *result.difference(r) < 0;
-            expectedRows += *result.difference(r) > options.threshold;
-        }
-        EXPECT_EQ(rowFindings, expectedRows) << testing::PrintToString(text);
+        expectPlacesAgree(text, random);
     }
 }
 
