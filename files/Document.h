@@ -17,10 +17,15 @@
 //   - a tab is a tab, a manual line break is a line break (CR LF);
 //   - runs of spaces are kept exactly (in .odt <text:s text:c="N"/> is N
 //     spaces); a no-break space stays U+00A0; HTML collapses white space as
-//     a browser shows it;
+//     a browser shows it, and keeps it where a browser does (<pre>,
+//     white-space: pre or pre-wrap, in place or from a style sheet);
 //   - deleted text of tracked changes is left out, inserted text kept; the
 //     results of fields are kept; headers, footers, notes and comments are
 //     left out.
+// The formats of a run of .docx or .odt text are those of the document's
+// defaults and styles (styles.xml: the default paragraph style, the named
+// paragraph and character styles with the styles they are based on), with
+// the run's own over them.
 // The text of a text file is its decoded text, every line break CR LF.
 //
 // Usage (window):
