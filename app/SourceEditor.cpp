@@ -5,11 +5,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include "EditorText.h"
 
@@ -75,7 +77,7 @@ class SourceEditor::DocumentSwap : public QAbstractUndoItem {
 };
 
 SourceEditor::SourceEditor(QWidget* parent)
-    : QTextEdit(parent), swaps_(std::make_shared<SwapState>()) {
+    : QPlainTextEdit(parent), swaps_(std::make_shared<SwapState>()) {
     swaps_->editor = this;
     // The editor owns its documents, so that one it no longer shows can wait
     // in the undo history of another.
@@ -84,7 +86,6 @@ SourceEditor::SourceEditor(QWidget* parent)
     setDocument(initial);
     setObjectName(QStringLiteral("memo2"));
     setStatusTip(QStringLiteral("Сюда вставляется проверяемый текст"));
-    setAcceptRichText(true);
     setTabChangesFocus(true);  // Tab moves on through the window's focus order
     setWordWrap(false);
 }
@@ -93,8 +94,20 @@ SourceEditor::~SourceEditor() {
     swaps_->editor = nullptr;
 }
 
+namespace {
+
+// The editor's layout for a document: lines laid out when they are shown.
+void layOutByLines(QTextDocument& document) {
+    if (qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout()) == nullptr) {
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<QTextDocument> SourceEditor::makeDocument() const {
     auto created = std::make_unique<QTextDocument>();
+    created->setDocumentLayout(new QPlainTextDocumentLayout(created.get()));
     if (QTextDocument* current = document(); current != nullptr) {
         created->setDefaultFont(current->defaultFont());
         created->setDocumentMargin(current->documentMargin());
@@ -123,7 +136,7 @@ bool SourceEditor::coversWholeText(const QTextCursor& cursor) const {
 void SourceEditor::setWordWrap(bool on) {
     setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void SourceEditor::replaceWithPlaceholder(const QString& text) {
@@ -160,7 +173,7 @@ QString normalisedBreaks(QString text) {
 bool SourceEditor::canInsertFromMimeData(const QMimeData* source) const {
     // Asked first: Qt's own paste reads the first format of the data, which a
     // clipboard with no owner does not have.
-    return source != nullptr && (source->hasText() || (acceptRichText() && source->hasHtml()));
+    return source != nullptr && (source->hasText() || source->hasHtml());
 }
 
 bool SourceEditor::replaceWholeText(const QMimeData& source) {
@@ -169,7 +182,7 @@ bool SourceEditor::replaceWholeText(const QMimeData& source) {
     }
     std::unique_ptr<QTextDocument> built = makeDocument();
     bool formatted = false;
-    if (acceptRichText() && source.hasHtml()) {
+    if (source.hasHtml()) {
         built->setHtml(source.html());
         formatted = !source.hasText() || normalisedBreaks(ui::editorSearchText(*built)) ==
                                              normalisedBreaks(source.text());
@@ -195,6 +208,7 @@ bool SourceEditor::replaceWholeText(std::unique_ptr<QTextDocument> replacement) 
     QTextDocument* old = document();
     const QTextCursor oldCursor = textCursor();
     QTextDocument* shown = replacement.release();
+    layOutByLines(*shown);
     shown->setDefaultFont(old->defaultFont());
     shown->setDocumentMargin(old->documentMargin());
     shown->setUndoRedoEnabled(true);
@@ -212,12 +226,15 @@ QMimeData* SourceEditor::createMimeDataFromSelection() const {
     // Qt's data fill their formats only when first read, the plain text from
     // a fragment that has lost the no-break spaces: copy them out, then put
     // the selection's own text in.
-    const std::unique_ptr<QMimeData> own(QTextEdit::createMimeDataFromSelection());
+    const std::unique_ptr<QMimeData> own(QPlainTextEdit::createMimeDataFromSelection());
     auto* data = new QMimeData;
     if (own != nullptr) {
         for (const QString& format : own->formats()) {
             data->setData(format, own->data(format));
         }
+    }
+    if (!data->hasHtml()) {
+        data->setHtml(textCursor().selection().toHtml());  // the character formats
     }
     QString text = textCursor().selectedText();  // no-break spaces as they are
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
@@ -234,17 +251,21 @@ void SourceEditor::insertFromMimeData(const QMimeData* source) {
         replaceWholeText(*source);
         return;
     }
-    if (acceptRichText() && source->hasHtml() && source->hasText()) {
+    if (source->hasHtml()) {
         QTextDocument formatted;
         formatted.setHtml(source->html());
-        if (normalisedBreaks(ui::editorSearchText(formatted)) != normalisedBreaks(source->text())) {
-            QMimeData plain;
-            plain.setText(source->text());
-            QTextEdit::insertFromMimeData(&plain);
+        if (!source->hasText() ||
+            normalisedBreaks(ui::editorSearchText(formatted)) == normalisedBreaks(source->text())) {
+            QTextCursor cursor = textCursor();
+            cursor.insertFragment(QTextDocumentFragment(&formatted));
+            setTextCursor(cursor);
+            ensureCursorVisible();
             return;
         }
     }
-    QTextEdit::insertFromMimeData(source);
+    QMimeData plain;
+    plain.setText(source->text());
+    QPlainTextEdit::insertFromMimeData(&plain);
 }
 
 QMenu* SourceEditor::createContextMenu(const QPoint& position) {
@@ -264,6 +285,20 @@ void SourceEditor::contextMenuEvent(QContextMenuEvent* event) {
     menu->popup(event->globalPos());
 }
 
+bool SourceEditor::removeWholeText() {
+    if (isReadOnly()) {
+        return false;
+    }
+    QTextCursor removed(document());
+    removed.setPosition(std::min(1, document()->characterCount() - 1));
+    std::unique_ptr<QTextDocument> empty = makeDocument();
+    empty->setUndoRedoEnabled(false);
+    QTextCursor cursor(empty.get());
+    cursor.setBlockCharFormat(removed.charFormat());
+    empty->setUndoRedoEnabled(true);
+    return replaceWholeText(std::move(empty));
+}
+
 void SourceEditor::keyPressEvent(QKeyEvent* event) {
     // The A key also under a Russian keyboard layout, where it types Ф.
     const bool keyA = event->key() == Qt::Key_A || event->key() == 0x0424;
@@ -274,7 +309,20 @@ void SourceEditor::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTextEdit::keyPressEvent(event);
+    const bool erase = event->matches(QKeySequence::Delete) ||
+                       (event->key() == Qt::Key_Backspace &&
+                        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    const bool cutting = event->matches(QKeySequence::Cut);
+    if ((erase || cutting) && !isReadOnly() && document()->characterCount() > 1 &&
+        textCursor().hasSelection() && coversWholeText(textCursor())) {
+        if (cutting) {
+            copy();
+        }
+        removeWholeText();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 }  // namespace tavrik::app

@@ -1,12 +1,20 @@
 // memo2: the rich-text editor that holds the text a check examines.
 //
-// Pasted formatted text keeps its formatting; a check reads the document
-// through editorCheckText() (CR LF breaks, every character as it is). Qt's
-// editor has no length limit of its own to lift.
+// Pasted formatted text keeps its character formatting (font, size, bold,
+// italic, underline, colour); a check reads the document through
+// editorCheckText() (CR LF breaks, every character as it is). Qt's editor has
+// no length limit of its own to lift.
+//
+// The editor lays its text out line by line and only as far as it is shown,
+// so a paste, a change of width or of word wrap, and a jump far into the
+// text cost what the window shows, not the whole text. The price: paragraph
+// formatting (alignment, indents, list bullets, tables, images) is not drawn;
+// the paragraphs show as plain lines with their character formats, and the
+// view scrolls by lines.
 #pragma once
 
 #include <QList>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <memory>
 #include <utility>
 
@@ -16,7 +24,7 @@ class QTextDocument;
 
 namespace tavrik::app {
 
-class SourceEditor : public QTextEdit {
+class SourceEditor : public QPlainTextEdit {
     Q_OBJECT
   public:
     explicit SourceEditor(QWidget* parent = nullptr);
@@ -26,7 +34,7 @@ class SourceEditor : public QTextEdit {
     // only. Off: a line runs on to its break, both scroll bars. The text and
     // its formatting stay as they are.
     void setWordWrap(bool on);
-    bool wordWrap() const { return lineWrapMode() != QTextEdit::NoWrap; }
+    bool wordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
 
     // Replaces the whole text by `text` in MS Sans Serif 8 pt, black, not
     // bold, italic or underlined, and selects it all.
@@ -37,7 +45,7 @@ class SourceEditor : public QTextEdit {
     // the whole text (the placeholder, or all of it selected), and the way
     // to put an opened document in.
     //
-    // From mime data: HTML (while rich text is accepted) keeps its character
+    // From mime data: HTML keeps its character
     // formatting as long as that keeps its characters, otherwise the plain
     // text goes in; plain text takes the character format of the text it
     // replaces. A prepared document is taken as it is (the editor takes it
@@ -75,7 +83,7 @@ class SourceEditor : public QTextEdit {
     // line break, which are just what the check looks for: when the formatted
     // form reads differently from the plain one, the plain text goes in.
     // A paste or drop with no data, or with none in a format the editor
-    // takes (plain text, and HTML while rich text is accepted), does nothing.
+    // takes (plain text or HTML), does nothing.
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     // Copy and drag: the plain-text flavour keeps no-break spaces, as the
@@ -83,7 +91,9 @@ class SourceEditor : public QTextEdit {
     QMimeData* createMimeDataFromSelection() const override;
 
     // Memo2KeyDown: Ctrl+A, also with Shift or Alt held, selects the whole
-    // text and does nothing else.
+    // text and does nothing else. Delete or Backspace over the whole text,
+    // and Cut of it, empty the editor through replaceWholeText: at once
+    // however long the text, and Undo brings it back.
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
@@ -95,6 +105,9 @@ class SourceEditor : public QTextEdit {
     std::unique_ptr<QTextDocument> makeDocument() const;
     void showDocument(QTextDocument* document);
     bool coversWholeText(const QTextCursor& cursor) const;
+    // Empties the editor as a whole-text replacement; the next typed
+    // character takes the format of the text removed.
+    bool removeWholeText();
 
     QList<QAction*> menuCommands_;
     std::shared_ptr<SwapState> swaps_;

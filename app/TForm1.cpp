@@ -54,7 +54,7 @@ class FlagGuard {
 // Runs `mark` (a red mark of the navigation) without counting it as a change
 // of the text: the unsaved-changes question is about the text itself.
 template <typename F>
-void keepingModified(QTextEdit& editor, F mark) {
+void keepingModified(QPlainTextEdit& editor, F mark) {
     const bool modified = editor.document()->isModified();
     mark();
     editor.document()->setModified(modified);
@@ -168,7 +168,7 @@ void TForm1::wire() {
     connect(panel1_->checkBox3(), &QCheckBox::toggled, this, &TForm1::CheckBox3Click);
     connect(panel1_->threshold(), &IntegerEdit::enterPressed, this,
             &TForm1::RzNumericEdit1KeyPress);
-    connect(memo2_, &QTextEdit::textChanged, this, [this] {
+    connect(memo2_, &QPlainTextEdit::textChanged, this, [this] {
         guarded([this] { counter_->memo2Change(); });  // memo2Change
     });
     connect(counter_, &CharCounter::countsChanged, this, &TForm1::showCounts);

@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextFragment>
 #include <utility>
 
@@ -108,7 +108,7 @@ void TMyThread::countOnWindowThread() {
     }
 }
 
-CharCounter::CharCounter(QTextEdit* editor, QObject* parent)
+CharCounter::CharCounter(QPlainTextEdit* editor, QObject* parent)
     : QObject(parent), editor_(editor), tally_(new SignTally(this)) {}
 
 CharCounter::~CharCounter() {

@@ -8,7 +8,7 @@
 // a large text costs what the changes touched, not a walk over the text.
 //
 // Wiring in the window:
-//   connect(memo2, &QTextEdit::textChanged, counter, &CharCounter::memo2Change);
+//   connect(memo2, &QPlainTextEdit::textChanged, counter, &CharCounter::memo2Change);
 //   connect(counter, &CharCounter::countsChanged, [..](SignCounts c) {
 //       panel1->setText(signsWithSpacesText(c));
 //       panel2->setText(signsWithoutSpacesText(c));
@@ -23,7 +23,7 @@
 #include <cstdint>
 
 class QTextDocument;
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace tavrik {
 
@@ -66,7 +66,7 @@ class TMyThread : public QThread {
 class CharCounter : public QObject {
     Q_OBJECT
   public:
-    explicit CharCounter(QTextEdit* editor, QObject* parent = nullptr);
+    explicit CharCounter(QPlainTextEdit* editor, QObject* parent = nullptr);
     // Lets every counter thread still waiting end before the counter goes.
     ~CharCounter() override;
 
@@ -85,7 +85,7 @@ class CharCounter : public QObject {
     void countsChanged(tavrik::SignCounts counts);
 
   private:
-    QPointer<QTextEdit> editor_;
+    QPointer<QPlainTextEdit> editor_;
     QSet<TMyThread*> threads_;  // started and not yet freed
     SignTally* tally_;          // child: follows the editor's document
     SignCounts counts_;

@@ -1,12 +1,12 @@
 #include "EditorText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextFragment>
 #include <QTextLayout>
 #include <utility>
@@ -37,12 +37,12 @@ void colourRange(QTextDocument& document, int from, int to, const QColor& colour
 // occurrence of `needle` in `haystack` (editorSearchText of its document), or
 // -1. Occurrences are tried from the end backwards, so the first one that
 // fits in its line gives the answer; a text with a line break fits nowhere.
-int lastLineStartHolding(QTextEdit& editor, const QString& haystack, const QString& needle) {
+int lastLineStartHolding(QPlainTextEdit& editor, const QString& haystack, const QString& needle) {
     if (needle.isEmpty() || needle.contains(QLatin1Char('\n'))) {
         return -1;
     }
     QTextDocument& document = *editor.document();
-    const bool wrapped = editor.lineWrapMode() != QTextEdit::NoWrap;
+    const bool wrapped = editor.lineWrapMode() != QPlainTextEdit::NoWrap;
     QAbstractTextDocumentLayout* documentLayout = document.documentLayout();
     const qsizetype length = needle.size();
     for (qsizetype at = haystack.lastIndexOf(needle); at >= 0;
@@ -80,7 +80,7 @@ int lastLineStartHolding(QTextEdit& editor, const QString& haystack, const QStri
 
 // Selects and reddens the first occurrence of `text`, then puts the caret at
 // the start of the last displayed line that holds it. False when absent.
-bool markText(QTextEdit& editor, const QString& text) {
+bool markText(QPlainTextEdit& editor, const QString& text) {
     if (text.isEmpty()) {
         return false;
     }
@@ -115,7 +115,7 @@ bool markText(QTextEdit& editor, const QString& text) {
 // merged: after an earlier navigation just its red mark. Text without a colour
 // of its own shows the editor's text colour; where that is black it counts as
 // black already, so a pasted text with no colours costs no merge at all.
-void blackenAll(QTextEdit& editor) {
+void blackenAll(QPlainTextEdit& editor) {
     QTextDocument& document = *editor.document();
     const QColor black(Qt::black);
     const bool automaticIsBlack = editor.palette().color(QPalette::Text) == black;
@@ -195,7 +195,7 @@ QString toEditorText(const QString& engineText) {
     return text;
 }
 
-void navigateToText(QTextEdit& editor, const QString& cellText) {
+void navigateToText(QPlainTextEdit& editor, const QString& cellText) {
     QTextDocument& document = *editor.document();
     blackenAll(editor);
 
@@ -205,7 +205,7 @@ void navigateToText(QTextEdit& editor, const QString& cellText) {
     markText(editor, toEditorText(cellText));
 }
 
-bool markFirstOccurrence(QTextEdit& editor, const QString& text) {
+bool markFirstOccurrence(QPlainTextEdit& editor, const QString& text) {
     return markText(editor, toEditorText(text));
 }
 

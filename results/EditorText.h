@@ -10,7 +10,7 @@
 #include <string>
 
 class QTextDocument;
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace tavrik::ui {
 
@@ -33,11 +33,11 @@ QString toEditorText(const QString& engineText);
 // last displayed line (word wrap counts) that holds it, scrolled into view.
 // When the text spans a line break the red occurrence stays selected; when it
 // is empty or absent the text is only turned black and the caret goes to 0.
-void navigateToText(QTextEdit& editor, const QString& cellText);
+void navigateToText(QPlainTextEdit& editor, const QString& cellText);
 
 // The frame-number mark: the first occurrence of `text` selected and red, the
 // caret at the start of the last displayed line that holds it, scrolled into
 // view. The rest of the text keeps its colours. False when it does not occur.
-bool markFirstOccurrence(QTextEdit& editor, const QString& text);
+bool markFirstOccurrence(QPlainTextEdit& editor, const QString& text);
 
 }  // namespace tavrik::ui

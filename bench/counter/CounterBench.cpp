@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <memory>
 
 #include "CharCounter.h"
@@ -40,10 +40,11 @@ BENCHMARK(BM_CountSigns)->Arg(10)->Unit(benchmark::kMillisecond);
 void BM_BurstOfEdits(benchmark::State& state) {
     const auto bytes = static_cast<std::size_t>(state.range(0)) * kMegabyte;
     const auto edits = static_cast<int>(state.range(1));
-    QTextEdit editor;
+    QPlainTextEdit editor;
     editor.setPlainText(transcript(bytes));
     tavrik::CharCounter counter(&editor);
-    QObject::connect(&editor, &QTextEdit::textChanged, &counter, &tavrik::CharCounter::memo2Change);
+    QObject::connect(&editor, &QPlainTextEdit::textChanged, &counter,
+                     &tavrik::CharCounter::memo2Change);
     editor.moveCursor(QTextCursor::End);
     int bursts = 0;
     for (auto _ : state) {
@@ -90,18 +91,18 @@ class KeystrokeInLargeText {
         typed_ = !typed_;
     }
     bool exact() const { return counter_.counts() == tavrik::countSigns(*editor_.document()); }
-    QTextEdit& editor() { return editor_; }
+    QPlainTextEdit& editor() { return editor_; }
     tavrik::CharCounter& counter() { return counter_; }
 
   private:
-    QTextEdit editor_;
+    QPlainTextEdit editor_;
     tavrik::CharCounter counter_{&editor_};
     bool typed_ = false;
 };
 
 void BM_KeystrokeThenRecount(benchmark::State& state) {
     KeystrokeInLargeText text(static_cast<std::size_t>(state.range(0)) * kMegabyte);
-    QObject::connect(&text.editor(), &QTextEdit::textChanged, &text.counter(),
+    QObject::connect(&text.editor(), &QPlainTextEdit::textChanged, &text.counter(),
                      &tavrik::CharCounter::memo2Change);
     text.counter().CountSigns();
     for (auto _ : state) {

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <memory>
 #include <string>
 #include <utility>
@@ -81,9 +81,9 @@ QString transcript(std::size_t bytes) {
     return text;
 }
 
-void navigate(benchmark::State& state, QTextEdit::LineWrapMode wrap) {
+void navigate(benchmark::State& state, QPlainTextEdit::LineWrapMode wrap) {
     static const QString text = transcript(10u << 20);
-    QTextEdit editor;
+    QPlainTextEdit editor;
     editor.setLineWrapMode(wrap);
     editor.resize(800, 600);
     editor.setPlainText(text);
@@ -106,8 +106,8 @@ void BM_FirstNavigation10MB(benchmark::State& state) {
     const QString needle = QStringLiteral("«кавычки» (скобки)");
     for (auto _ : state) {
         state.PauseTiming();
-        auto editor = std::make_unique<QTextEdit>();
-        editor->setLineWrapMode(QTextEdit::NoWrap);
+        auto editor = std::make_unique<QPlainTextEdit>();
+        editor->setLineWrapMode(QPlainTextEdit::NoWrap);
         editor->resize(800, 600);
         editor->setPlainText(text);
         editor->show();
@@ -123,12 +123,12 @@ void BM_FirstNavigation10MB(benchmark::State& state) {
 BENCHMARK(BM_FirstNavigation10MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Navigate10MB_NoWrap(benchmark::State& state) {
-    navigate(state, QTextEdit::NoWrap);
+    navigate(state, QPlainTextEdit::NoWrap);
 }
 BENCHMARK(BM_Navigate10MB_NoWrap)->Unit(benchmark::kMillisecond);
 
 void BM_Navigate10MB_Wrap(benchmark::State& state) {
-    navigate(state, QTextEdit::WidgetWidth);
+    navigate(state, QPlainTextEdit::WidgetWidth);
 }
 BENCHMARK(BM_Navigate10MB_Wrap)->Unit(benchmark::kMillisecond);
 

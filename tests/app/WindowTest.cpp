@@ -792,6 +792,84 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         QCOMPARE(colourAt(*editor->document(), at), QColor(Qt::red));
     }
 
+    // Deleting or cutting the whole text empties the editor in one step that
+    // Undo takes back; what is typed next takes the removed text's format.
+    void erasingTheWholeTextIsOneUndoableStep_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("copies");
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << false;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << false;
+        QTest::newRow("Ctrl+X") << int(Qt::Key_X) << int(Qt::ControlModifier) << true;
+        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << true;
+    }
+    void erasingTheWholeTextIsOneUndoableStep() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, copies);
+        openForm();
+        auto* editor = form_->editor();
+        QGuiApplication::clipboard()->setText(QStringLiteral("прежнее"));
+        const QString text = QStringLiteral("00:00:01 а\u00A0б.\n00:00:02 в.");
+        QTextCursor cursor(editor->document());
+        cursor.select(QTextCursor::Document);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        cursor.insertText(text, bold);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Click, editor, static_cast<Qt::Key>(key), QString(),
+                            Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(editor->toPlainText(), QString());
+        QTRY_COMPARE(form_->statusBar()->panelText(1), QString("Знаков с пробелами: 0"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), copies ? text : QString("прежнее"));
+
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(tavrik::ui::editorSearchText(*editor->document()), text);
+        QTRY_COMPARE(form_->statusBar()->panelText(1), QString("Знаков с пробелами: 24"));
+        QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(editor->toPlainText(), QString());
+        QTest::keyClicks(editor, "x");
+        QCOMPARE(editor->toPlainText(), QString("x"));
+        QTextCursor probe(editor->document());
+        probe.setPosition(1);
+        QCOMPARE(probe.charFormat().fontWeight(), int(QFont::Bold));
+
+        // Part of the text deletes as usual.
+        editor->setPlainText(QStringLiteral("абв"));
+        editor->moveCursor(QTextCursor::End);
+        editor->moveCursor(QTextCursor::Left, QTextCursor::KeepAnchor);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(editor->toPlainText(), QString("аб"));
+    }
+
+    // HTML pasted into part of the text keeps its character formats too.
+    void pasteIntoPartKeepsFormatting() {
+        openForm();
+        auto* editor = form_->editor();
+        setText(QStringLiteral("начало конец"));
+        QTextCursor at = editor->textCursor();
+        at.setPosition(7);
+        editor->setTextCursor(at);
+        auto* mime = new QMimeData;
+        mime->setHtml(
+            QStringLiteral("<b>жирный</b> <i><span style=\"color:#ff0000; "
+                           "font-size:20pt\">красный</span></i> "));
+        mime->setText(QStringLiteral("жирный красный "));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->toPlainText(), QString("начало жирный красный конец"));
+        QTextCursor probe(editor->document());
+        probe.setPosition(9);
+        QCOMPARE(probe.charFormat().fontWeight(), int(QFont::Bold));
+        probe.setPosition(17);
+        QVERIFY(probe.charFormat().fontItalic());
+        QCOMPARE(probe.charFormat().foreground().color(), QColor(Qt::red));
+        QCOMPARE(probe.charFormat().fontPointSize(), 20.0);
+        QCOMPARE(editor->textCursor().position(), 22);
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->toPlainText(), QString("начало конец"));
+    }
+
     void replaceWholeTextTakesAPreparedDocument() {
         openForm();
         auto* editor = form_->editor();
@@ -865,12 +943,12 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         auto* wrap = control<QCheckBox>("CheckBox3");
         QTest::mouseClick(wrap, Qt::LeftButton, {}, QPoint(5, wrap->height() / 2));
         QVERIFY(wrap->isChecked());
-        QCOMPARE(editor->lineWrapMode(), QTextEdit::WidgetWidth);
+        QCOMPARE(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QCOMPARE(editor->toPlainText(), text);
         QTest::mouseClick(wrap, Qt::LeftButton, {}, QPoint(5, wrap->height() / 2));
-        QCOMPARE(editor->lineWrapMode(), QTextEdit::NoWrap);
+        QCOMPARE(editor->lineWrapMode(), QPlainTextEdit::NoWrap);
         QCOMPARE(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QTRY_VERIFY(editor->horizontalScrollBar()->isVisible());
         QCOMPARE(editor->toPlainText(), text);
@@ -1078,6 +1156,20 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         editor->copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("а\u00A0б\nв"));
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasHtml());
+        // The HTML flavour carries the character formats to a word processor.
+        QTextCursor bold(editor->document());
+        bold.setPosition(0);
+        bold.setPosition(1, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setFontWeight(QFont::Bold);
+        bold.mergeCharFormat(format);
+        editor->selectAll();
+        editor->copy();
+        QTextDocument back;
+        back.setHtml(QGuiApplication::clipboard()->mimeData()->html());
+        QTextCursor probe(&back);
+        probe.setPosition(1);
+        QCOMPARE(probe.charFormat().fontWeight(), int(QFont::Bold));
     }
 
     void failedSettingsWriteIsShownAndTheProgramEnds() {

@@ -1,9 +1,9 @@
 // The character counts of the status bar and the threads that hand them over.
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <memory>
 
 #include "CharCounter.h"
@@ -24,10 +24,10 @@ SignCounts countText(const QString& text) {
 // An editor whose changes reach the counter the way the window wires them.
 struct Fixture {
     Fixture() {
-        QObject::connect(editor.get(), &QTextEdit::textChanged, counter.get(),
+        QObject::connect(editor.get(), &QPlainTextEdit::textChanged, counter.get(),
                          &CharCounter::memo2Change);
     }
-    std::unique_ptr<QTextEdit> editor = std::make_unique<QTextEdit>();
+    std::unique_ptr<QPlainTextEdit> editor = std::make_unique<QPlainTextEdit>();
     std::unique_ptr<CharCounter> counter = std::make_unique<CharCounter>(editor.get());
 };
 

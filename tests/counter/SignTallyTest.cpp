@@ -2,13 +2,14 @@
 // document, whatever the change: typing, splitting and joining paragraphs,
 // deleting, formatting, undo and redo, edits with undo off, a new text.
 #include <QDeadlineTimer>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <functional>
 #include <memory>
 
@@ -297,9 +298,9 @@ void SignTallyTest::counterFollowsRandomBursts() {
     // The window's way: every change of the editor starts a counter thread,
     // a burst of changes ends with the counts of the final text.
     QFETCH(quint32, seed);
-    QTextEdit editor;
+    QPlainTextEdit editor;
     CharCounter counter(&editor);
-    connect(&editor, &QTextEdit::textChanged, &counter, &CharCounter::memo2Change);
+    connect(&editor, &QPlainTextEdit::textChanged, &counter, &CharCounter::memo2Change);
     editor.setPlainText(startText());
     RandomEdits edits(seed);
     QRandomGenerator burstSizes(seed);
@@ -321,13 +322,14 @@ void SignTallyTest::counterFollowsRandomBursts() {
 }
 
 void SignTallyTest::counterFollowsANewDocument() {
-    QTextEdit editor;
+    QPlainTextEdit editor;
     CharCounter counter(&editor);
-    connect(&editor, &QTextEdit::textChanged, &counter, &CharCounter::memo2Change);
+    connect(&editor, &QPlainTextEdit::textChanged, &counter, &CharCounter::memo2Change);
     editor.setPlainText(QStringLiteral("abc"));
     QTRY_COMPARE(counter.counts(), (SignCounts{3, 3}));
 
     auto* other = new QTextDocument(&editor);
+    other->setDocumentLayout(new QPlainTextDocumentLayout(other));
     other->setPlainText(QStringLiteral("a b c d"));
     editor.setDocument(other);
     counter.CountSigns();

@@ -1,12 +1,12 @@
 // The editor side of the navigation: the document/engine text bridge, the
 // red mark, the caret on the last displayed line holding the text.
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextFragment>
 #include <QTextLayout>
 
@@ -24,7 +24,7 @@ namespace {
 
 // The colour every character shows, line breaks left out (they carry no
 // character format): its own foreground, or the editor's text colour.
-QList<QPair<int, QColor>> colours(const QTextEdit& editor) {
+QList<QPair<int, QColor>> colours(const QPlainTextEdit& editor) {
     QList<QPair<int, QColor>> out;
     for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -41,7 +41,7 @@ QList<QPair<int, QColor>> colours(const QTextEdit& editor) {
     return out;
 }
 
-QColor colourAt(const QTextEdit& editor, int position) {
+QColor colourAt(const QPlainTextEdit& editor, int position) {
     for (const auto& [at, colour] : colours(editor)) {
         if (at == position) {
             return colour;
@@ -51,7 +51,7 @@ QColor colourAt(const QTextEdit& editor, int position) {
 }
 
 // Positions [from, to) red, every other character black.
-void verifyOnlyRed(const QTextEdit& editor, int from, int to) {
+void verifyOnlyRed(const QPlainTextEdit& editor, int from, int to) {
     for (const auto& [position, colour] : colours(editor)) {
         const bool inside = position >= from && position < to;
         if (colour != (inside ? QColor(Qt::red) : QColor(Qt::black))) {
@@ -96,8 +96,8 @@ class EditorNavigationTest : public QObject {
 
     void firstOccurrenceRedCaretOnLastLine() {
         QFETCH(bool, wrap);
-        QTextEdit editor;
-        editor.setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+        QPlainTextEdit editor;
+        editor.setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         editor.resize(600, 200);
         editor.setPlainText(numberedLines(12, {{3, "ABC"}, {8, "ABC"}}));
         // Red left over from an earlier navigation turns black.
@@ -113,8 +113,8 @@ class EditorNavigationTest : public QObject {
     }
 
     void wrappedLinesCountAsLines() {
-        QTextEdit editor;
-        editor.setLineWrapMode(QTextEdit::WidgetWidth);
+        QPlainTextEdit editor;
+        editor.setLineWrapMode(QPlainTextEdit::WidgetWidth);
         editor.resize(200, 300);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
@@ -151,7 +151,7 @@ class EditorNavigationTest : public QObject {
         QFETCH(QString, cellText);
         QFETCH(int, from);
         QFETCH(int, to);
-        QTextEdit editor;
+        QPlainTextEdit editor;
         editor.setPlainText(QStringLiteral("one ab.\ncd two\nab.\ncd"));
         navigateToText(editor, cellText);
         verifyOnlyRed(editor, from, to);
@@ -163,8 +163,8 @@ class EditorNavigationTest : public QObject {
     void everyLocatorSnippetIsFound() {
         // Brackets followed by five characters and a break: their snippets
         // end on the break's CR. Every snippet taken from the text is found.
-        QTextEdit editor;
-        editor.setLineWrapMode(QTextEdit::NoWrap);
+        QPlainTextEdit editor;
+        editor.setLineWrapMode(QPlainTextEdit::NoWrap);
         editor.setPlainText(QStringLiteral("00:00:01 ab (cdefg\nx (12345\n00:00:02."));
         const tavrik::CheckResult result =
             tavrik::runCheck(editorCheckText(*editor.document()), tavrik::CheckOptions{});
@@ -193,7 +193,7 @@ class EditorNavigationTest : public QObject {
 
     void absentOrEmptyTextOnlyBlackens() {
         QFETCH(QString, text);
-        QTextEdit editor;
+        QPlainTextEdit editor;
         editor.setPlainText(numberedLines(5, {}));
         // Stretches of other colours, some with black between them, some not.
         const std::pair<int, int> painted[] = {{2, 5}, {5, 9}, {20, 24}, {30, 40}};
@@ -213,8 +213,8 @@ class EditorNavigationTest : public QObject {
     }
 
     void noBreakSpaceIsNotASpace() {
-        QTextEdit editor;
-        editor.setLineWrapMode(QTextEdit::NoWrap);
+        QPlainTextEdit editor;
+        editor.setLineWrapMode(QPlainTextEdit::NoWrap);
         editor.setPlainText(QStringLiteral("x a b\ny a\u00A0b"));
         navigateToText(editor, QStringLiteral("a\u00A0b"));
         verifyOnlyRed(editor, 8, 11);
@@ -235,8 +235,8 @@ class EditorNavigationTest : public QObject {
                                                 {"00:00:07", 7}});
         tavrik::ui::ResultsTable table;
         table.setResult(result, true, 60);
-        QTextEdit editor;
-        editor.setLineWrapMode(QTextEdit::NoWrap);
+        QPlainTextEdit editor;
+        editor.setLineWrapMode(QPlainTextEdit::NoWrap);
         editor.setPlainText(
             QStringLiteral("00:00:01 a\n00:00:04 b\n00:00:05 c\n00:00:06 d\n00:00:07 e\n00:00:06"));
         QObject::connect(&table, &tavrik::ui::ResultsTable::navigateRequested, &editor,
@@ -251,8 +251,8 @@ class EditorNavigationTest : public QObject {
     }
 
     void markFirstOccurrenceKeepsOtherColours() {
-        QTextEdit editor;
-        editor.setLineWrapMode(QTextEdit::NoWrap);
+        QPlainTextEdit editor;
+        editor.setLineWrapMode(QPlainTextEdit::NoWrap);
         editor.setPlainText(QStringLiteral("aa 12:00:30:25\nbb 12:00:30:25"));
         navigateToText(editor, QStringLiteral("aa"));
         QVERIFY(!markFirstOccurrence(editor, QStringLiteral("99:99")));
