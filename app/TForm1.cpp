@@ -74,8 +74,10 @@ struct TForm1::CheckJob {
 
 TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     : QWidget(parent),
-      runner_([](std::string_view text, const CheckOptions& options,
-                 const ProgressCallback& progress) { return runCheck(text, options, progress); }) {
+      runner_([](std::shared_ptr<const std::string> text, const CheckOptions& options,
+                 const ProgressCallback& progress) {
+          return runCheck(std::move(text), options, progress);
+      }) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tavrik"));
     setMinimumSize(kMinimumWindowWidth, kMinimumWindowHeight);
@@ -280,10 +282,12 @@ void TForm1::Button2Click() {
         };
         QThread* worker = QThread::create([job, progress, runner = runner_] {
             try {
-                const std::string text = ui::editorCheckText(job->rawText);
-                job->rawText.clear();
-                job->result =
-                    std::make_shared<const CheckResult>(runner(text, job->options, progress));
+                // The result keeps this text for its findings: handed over,
+                // not copied.
+                auto text = std::make_shared<const std::string>(ui::editorCheckText(job->rawText));
+                job->rawText = QString();
+                job->result = std::make_shared<const CheckResult>(
+                    runner(std::move(text), job->options, progress));
             } catch (const std::exception& error) {
                 job->error = error.what();
                 if (job->error.empty()) {
@@ -316,6 +320,7 @@ void TForm1::checkDone() {
         checkRunning_ = false;
         return;
     }
+    bool jumpFollows = false;
     {
         // Still running while its message boxes are open.
         FlagGuard running(checkRunning_);
@@ -328,12 +333,39 @@ void TForm1::checkDone() {
                 endStoppedCheck();
             } else {
                 Button1Click(job->result, job->options, job->highlightLong);
+                jumpFollows = inResultsMode();
             }
         } catch (const std::exception& error) {
             showErrorBox(this, QString::fromUtf8(error.what()));
             discardCheck();
         }
     }
+    if (jumpFollows) {
+        // The jump in a turn of its own, so that the window paints the
+        // results in between; the check runs on until it has been made.
+        checkRunning_ = true;
+        QMetaObject::invokeMethod(this, &TForm1::jumpAfterCheck, Qt::QueuedConnection);
+        return;
+    }
+    emit checkFinished();
+}
+
+void TForm1::jumpAfterCheck() {
+    checkRunning_ = false;
+    if (closed_) {
+        return;
+    }
+    guarded([this] {
+        if (!inResultsMode()) {
+            return;
+        }
+        // The jump once the editor has its results-mode width: with word
+        // wrap on its lines wrap anew for it, and a place computed before
+        // would be lines off.
+        settleLayout();
+        panel2_->table()->jumpToFirstBackward();
+        hints_->refresh();
+    });
     emit checkFinished();
 }
 
@@ -368,11 +400,6 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
     panel2_->showSummary(*result, options.threshold);
     reportCommands_->setCheck(result, options, highlightLong, documents_->filePath());
     switchToResultsMode();
-    // The jump once the editor has its results-mode width: with word wrap on
-    // its lines are laid out anew for it, and a place computed before would
-    // be lines off.
-    settleLayout();
-    table->jumpToFirstBackward();
     hints_->refresh();
 }
 

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "tavrik/engine.h"
@@ -71,8 +72,11 @@ class TForm1 : public QWidget {
 
     // The engine call; replaceable so that tests can watch what a check is
     // given. It runs on the check's worker thread and must not touch widgets.
-    using CheckRunner = std::function<CheckResult(
-        std::string_view text, const CheckOptions& options, const ProgressCallback& progress)>;
+    // The text is the check's own snapshot, handed over: a result may keep
+    // it instead of a copy.
+    using CheckRunner =
+        std::function<CheckResult(std::shared_ptr<const std::string> text,
+                                  const CheckOptions& options, const ProgressCallback& progress)>;
     void setCheckRunner(CheckRunner runner);
 
     // ---- handlers ----
@@ -118,6 +122,9 @@ class TForm1 : public QWidget {
     void loadSettings();
     // The worker has ended: its result goes to the window.
     void checkDone();
+    // The turn after the results are shown: the jump to the first backward
+    // timecode, then checkFinished.
+    void jumpAfterCheck();
     // The check body for a result past extraction: a stop or the results.
     void Button1Click(const std::shared_ptr<const CheckResult>& result, const CheckOptions& options,
                       bool highlightLong);

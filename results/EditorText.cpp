@@ -110,26 +110,46 @@ bool markText(QPlainTextEdit& editor, const QString& text) {
 }
 
 // Gives the whole text black. Any change of character format makes the
-// editor lay out the changed stretch again, which for a whole large document
-// takes seconds, so only the stretches that do not already show black are
-// merged: after an earlier navigation just its red mark. Text without a colour
-// of its own shows the editor's text colour; where that is black it counts as
-// black already, so a pasted text with no colours costs no merge at all.
+// editor lay out the changed stretch again, so only the stretches that do not
+// already show black are merged: after an earlier navigation just its red
+// mark. Text without a colour of its own shows the editor's text colour; where
+// that is black it counts as black already, so a pasted text with no colours
+// costs no merge at all. Whether a format shows black is decided once per
+// format the document holds, not once per stretch of text; when none of them
+// shows another colour there is nothing to walk.
 void blackenAll(QPlainTextEdit& editor) {
     QTextDocument& document = *editor.document();
     const QColor black(Qt::black);
     const bool automaticIsBlack = editor.palette().color(QPalette::Text) == black;
+    const QList<QTextFormat> formats = document.allFormats();
+    std::vector<bool> coloured(static_cast<std::size_t>(formats.size()), false);
+    bool anyColoured = false;
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        const QTextFormat& format = formats[i];
+        if (!format.isCharFormat()) {
+            continue;
+        }
+        const QBrush foreground = format.toCharFormat().foreground();
+        const bool isBlack =
+            format.hasProperty(QTextFormat::ForegroundBrush)
+                ? foreground.style() == Qt::SolidPattern && foreground.color() == black
+                : automaticIsBlack;
+        coloured[static_cast<std::size_t>(i)] = !isBlack;
+        anyColoured = anyColoured || !isBlack;
+    }
+    if (!anyColoured) {
+        return;
+    }
+    const auto isColoured = [&](int index) {
+        return index >= 0 && static_cast<std::size_t>(index) < coloured.size() &&
+               coloured[static_cast<std::size_t>(index)];
+    };
     std::vector<std::pair<int, int>> stretches;  // [from, to) not explicitly black
     int from = -1;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            const QTextCharFormat format = fragment.charFormat();
-            const QBrush foreground = format.foreground();
-            const bool isBlack =
-                format.hasProperty(QTextFormat::ForegroundBrush)
-                    ? foreground.style() == Qt::SolidPattern && foreground.color() == black
-                    : automaticIsBlack;
+            const bool isBlack = !isColoured(fragment.charFormatIndex());
             if (!isBlack && from < 0) {
                 from = fragment.position();
             } else if (isBlack && from >= 0) {

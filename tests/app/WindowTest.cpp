@@ -283,9 +283,14 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
     }
 
     // With word wrap on, results mode narrows the editor and wraps its lines
-    // anew: the jump must scroll to where the line is after that.
+    // anew: the jump must scroll to where the line is after that. The first
+    // check places Panel2 at once; a later one leaves the narrowing to the
+    // window's layout, and the jump must wait for it. The editor is made
+    // short and Panel2 wide, so that the narrowing wraps the lines above the
+    // caret into many more.
     void jumpWithWordWrapShowsTheLine() {
         openForm();
+        form_->resize(900, 600);
         control<QCheckBox>("CheckBox3")->setChecked(true);
         QStringList lines{"00:00:01 Начало."};
         for (int i = 0; i < 30; ++i) {
@@ -296,24 +301,32 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         }
         lines.append("00:00:03 Назад.");
         lines.append("хвост.");
-        setText(lines.join('\n'));
-        clickCheck();
-        QVERIFY(form_->inResultsMode());
         auto* editor = form_->editor();
-        const QTextCursor caret = editor->textCursor();
-        QCOMPARE(caret.block().text(), QString("00:00:03 Назад."));
-        QVERIFY(!caret.hasSelection());
-        const QRect shown = editor->viewport()->rect();
-        QVERIFY2(shown.contains(editor->cursorRect()), qPrintable(QString("caret at %1, view 0..%2")
-                                                                      .arg(editor->cursorRect().y())
-                                                                      .arg(shown.height())));
-        // And it stays in view once the editor has laid out all its text.
-        QCoreApplication::sendPostedEvents();
-        QTextDocument* document = editor->document();
-        document->documentLayout()->blockBoundingRect(document->lastBlock());
-        QCoreApplication::sendPostedEvents();
-        QVERIFY2(editor->viewport()->rect().contains(editor->cursorRect()),
-                 qPrintable(QString("caret at %1 after the layout").arg(editor->cursorRect().y())));
+        const auto verifyCaretShown = [&](const char* when) {
+            const QTextCursor caret = editor->textCursor();
+            QCOMPARE(caret.block().text(), QString("00:00:03 Назад."));
+            QVERIFY(!caret.hasSelection());
+            const QRect shown = editor->viewport()->rect();
+            QVERIFY2(shown.contains(editor->cursorRect()),
+                     qPrintable(QString("%1: caret at %2, view 0..%3")
+                                    .arg(when)
+                                    .arg(editor->cursorRect().y())
+                                    .arg(shown.height())));
+        };
+        for (int round = 0; round < 2; ++round) {
+            setText(lines.join('\n'));
+            clickCheck();
+            QVERIFY(form_->inResultsMode());
+            verifyCaretShown("after the check");
+            // And it stays in view once everything posted has run.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            verifyCaretShown("after the layout");
+            // Panel2 as wide as the editor can spare.
+            auto* splitter = control<QSplitter>("Splitter1");
+            splitter->setSizes({200, splitter->width() - 200});
+            form_->Button3Click();
+        }
     }
 
     void stopsLeaveInputMode_data() {
@@ -378,7 +391,7 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
 
     void errorInTheEngineIsShownAndTheWindowGoesOn() {
         openForm();
-        form_->setCheckRunner([](std::string_view, const CheckOptions&,
+        form_->setCheckRunner([](std::shared_ptr<const std::string>, const CheckOptions&,
                                  const ProgressCallback& report) -> CheckResult {
             report(20);
             throw std::runtime_error("engine failed");
@@ -405,8 +418,8 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
             release.release(100);
             form_.reset();
         });
-        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
-                                  const ProgressCallback& report) {
+        form_->setCheckRunner([&](std::shared_ptr<const std::string> text,
+                                  const CheckOptions& options, const ProgressCallback& report) {
             seen.push_back(options);
             started.release();
             release.acquire();
@@ -442,8 +455,8 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
             release.release(100);
             form_.reset();
         });
-        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
-                                  const ProgressCallback& report) {
+        form_->setCheckRunner([&](std::shared_ptr<const std::string> text,
+                                  const CheckOptions& options, const ProgressCallback& report) {
             ++runs;
             report(20);
             release.acquire();
@@ -490,8 +503,8 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
             release.release(100);
             form_.reset();
         });
-        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
-                                  const ProgressCallback& report) {
+        form_->setCheckRunner([&](std::shared_ptr<const std::string> text,
+                                  const CheckOptions& options, const ProgressCallback& report) {
             started.release();
             release.acquire();
             return tavrik::runCheck(text, options, report);
@@ -516,8 +529,8 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         openForm();
         QSemaphore started;
         std::atomic<bool> engineDone{false};
-        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
-                                  const ProgressCallback& report) {
+        form_->setCheckRunner([&](std::shared_ptr<const std::string> text,
+                                  const CheckOptions& options, const ProgressCallback& report) {
             started.release();
             for (int i = 0; i < 50; ++i) {
                 report(20);  // progress handed to a window about to go
@@ -539,9 +552,9 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
     void noBreakSpaceAndLineBreaksReachTheEngine() {
         openForm();
         std::string given;
-        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
-                                  const ProgressCallback& report) {
-            given = std::string(text);
+        form_->setCheckRunner([&](std::shared_ptr<const std::string> text,
+                                  const CheckOptions& options, const ProgressCallback& report) {
+            given = *text;
             return tavrik::runCheck(text, options, report);
         });
         form_->editor()->clear();
@@ -554,8 +567,8 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
     void noSecondCheckWhileTheStopIsTold() {
         openForm();
         std::atomic<int> runs{0};
-        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
-                                  const ProgressCallback& report) {
+        form_->setCheckRunner([&](std::shared_ptr<const std::string> text,
+                                  const CheckOptions& options, const ProgressCallback& report) {
             ++runs;
             return tavrik::runCheck(text, options, report);
         });
@@ -915,8 +928,8 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
     void enterInTheThresholdMovesToTheCheckButton() {
         openForm();
         std::atomic<int> runs{0};
-        form_->setCheckRunner([&](std::string_view text, const CheckOptions& options,
-                                  const ProgressCallback& report) {
+        form_->setCheckRunner([&](std::shared_ptr<const std::string> text,
+                                  const CheckOptions& options, const ProgressCallback& report) {
             ++runs;
             return tavrik::runCheck(text, options, report);
         });
