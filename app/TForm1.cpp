@@ -333,7 +333,7 @@ void TForm1::checkDone() {
                 endStoppedCheck();
             } else {
                 Button1Click(job->result, job->options, job->highlightLong);
-                jumpFollows = inResultsMode();
+                jumpFollows = std::exchange(resultsWaiting_, false);
             }
         } catch (const std::exception& error) {
             showErrorBox(this, QString::fromUtf8(error.what()));
@@ -341,8 +341,8 @@ void TForm1::checkDone() {
         }
     }
     if (jumpFollows) {
-        // The jump in a turn of its own, so that the window paints the
-        // results in between; the check runs on until it has been made.
+        // Results mode and the jump in a turn of their own, so that the
+        // window paints in between; the check runs on until they are done.
         checkRunning_ = true;
         QMetaObject::invokeMethod(this, &TForm1::jumpAfterCheck, Qt::QueuedConnection);
         return;
@@ -351,14 +351,12 @@ void TForm1::checkDone() {
 }
 
 void TForm1::jumpAfterCheck() {
-    checkRunning_ = false;
     if (closed_) {
+        checkRunning_ = false;
         return;
     }
     guarded([this] {
-        if (!inResultsMode()) {
-            return;
-        }
+        switchToResultsMode();
         // The jump once the editor has its results-mode width: with word
         // wrap on its lines wrap anew for it, and a place computed before
         // would be lines off.
@@ -366,6 +364,7 @@ void TForm1::jumpAfterCheck() {
         panel2_->table()->jumpToFirstBackward();
         hints_->refresh();
     });
+    checkRunning_ = false;
     emit checkFinished();
 }
 
@@ -399,8 +398,7 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
     table->setResult(result, highlightLong, options.threshold);
     panel2_->showSummary(*result, options.threshold);
     reportCommands_->setCheck(result, options, highlightLong, documents_->filePath());
-    switchToResultsMode();
-    hints_->refresh();
+    resultsWaiting_ = true;  // results mode and the jump follow
 }
 
 void TForm1::switchToResultsMode() {

@@ -122,8 +122,8 @@ class TForm1 : public QWidget {
     void loadSettings();
     // The worker has ended: its result goes to the window.
     void checkDone();
-    // The turn after the results are shown: the jump to the first backward
-    // timecode, then checkFinished.
+    // The turn after the table and the summary are filled: results mode, the
+    // jump to the first backward timecode, then checkFinished.
     void jumpAfterCheck();
     // The check body for a result past extraction: a stop or the results.
     void Button1Click(const std::shared_ptr<const CheckResult>& result, const CheckOptions& options,
@@ -161,7 +161,8 @@ class TForm1 : public QWidget {
     std::int64_t backwardCount_ = 0;
     std::int64_t longCount_ = 0;
     bool checkRunning_ = false;
-    QThread* worker_ = nullptr;  // the running check's thread
+    bool resultsWaiting_ = false;  // filled by showResults, not yet shown
+    QThread* worker_ = nullptr;    // the running check's thread
     std::shared_ptr<CheckJob> job_;
     bool closed_ = false;
     bool panel2Placed_ = false;
