@@ -529,6 +529,18 @@ class PdfDocument {
         frames_ += " re\n";
     }
 
+    // A rule, 0.5 pt, in the table's grey.
+    void rule(double x1, double top1, double x2, double top2) {
+        appendNumber(frames_, kMargin + x1);
+        frames_ += ' ';
+        appendNumber(frames_, kPageHeight - top1);
+        frames_ += " m ";
+        appendNumber(frames_, kMargin + x2);
+        frames_ += ' ';
+        appendNumber(frames_, kPageHeight - top2);
+        frames_ += " l\n";
+    }
+
     // The lines of `paragraph` from `top`, `x` the left edge (or the right
     // edge with `right`), at most `maxLines` of them.
     void text(const Paragraph& paragraph, double x, double top, bool right = false,
@@ -820,6 +832,7 @@ class ReportWriter {
             }
             row(report, finding);
         });
+        closeTable();
         if (!any && result.completed()) {
             heading("Находки", false);
             block("Ничего не найдено.", {kGreen}, kBodySize, 3);
@@ -903,13 +916,29 @@ class ReportWriter {
         }
         const double height = static_cast<double>(lines) * kHeadSize * kLineFactor + 2 * kPadY;
         const double top = pdf_.y();
+        pdf_.fill(0, top, kContentWidth, height, kHeaderFill);
+        pdf_.rule(0, top, kContentWidth, top);
+        pdf_.rule(0, top + height, kContentWidth, top + height);
         for (std::size_t i = 0; i < kColumns.size(); ++i) {
-            pdf_.fill(left_[i], top, width_[i], height, kHeaderFill);
-            pdf_.frame(left_[i], top, width_[i], height);
             pdf_.text(head_[i], left_[i] + kPadX, top + kPadY);
         }
         pdf_.advance(height);
         headHeight_ = height;
+        tableTop_ = top;
+    }
+
+    // The table's columns, ruled from its head on this page down to here.
+    // (A rule under each row and the columns once a page keep the page's
+    // drawing small.)
+    void closeTable() {
+        if (tableTop_ < 0) {
+            return;
+        }
+        for (std::size_t i = 0; i < kColumns.size(); ++i) {
+            pdf_.rule(left_[i], tableTop_, left_[i], pdf_.y());
+        }
+        pdf_.rule(kContentWidth, tableTop_, kContentWidth, pdf_.y());
+        tableTop_ = -1;
     }
 
     void row(const FileReport& report, const Finding& finding) {
@@ -953,17 +982,18 @@ class ReportWriter {
         lines = std::min(lines, static_cast<std::size_t>(std::max(1.0, pageRoom / lineHeight)));
         const double height = lines * lineHeight + 2 * kPadY;
         if (height > pdf_.spaceLeft()) {
+            closeTable();
             pdf_.newPage();
             tableHead();
         }
         const double top = pdf_.y();
+        if (fill != kNone) {  // the five cells of the table's row
+            pdf_.fill(left_[3], top, left_[8] - left_[3], height, fill);
+        }
         for (std::size_t i = 0; i < cells_.size(); ++i) {
-            if (fill != kNone && i >= 3 && i < 8) {
-                pdf_.fill(left_[i], top, width_[i], height, fill);
-            }
-            pdf_.frame(left_[i], top, width_[i], height);
             pdf_.text(cells_[i], left_[i] + kPadX, top + kPadY, false, lines);
         }
+        pdf_.rule(0, top + height, kContentWidth, top + height);
         pdf_.advance(height);
     }
 
@@ -977,6 +1007,7 @@ class ReportWriter {
     std::array<double, 9> left_{};
     std::array<double, 9> width_{};
     double headHeight_ = 0;
+    double tableTop_ = -1;  // the top of the table's head on this page; none: -1
 };
 
 }  // namespace
