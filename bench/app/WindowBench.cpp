@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -317,5 +318,53 @@ void BM_WrapToggle(benchmark::State& state) {
     state.counters["stall_after_ms"] = stall;
 }
 BENCHMARK(BM_WrapToggle)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// Ctrl+A then Delete over a pasted transcript, as the user empties the
+// editor: the keys to the editor, the counts of the empty text shown, the
+// window painted. The paste before each round is not timed.
+void BM_EraseAll(benchmark::State& state) {
+    static const bool fontInstalled = (tavrik::app::installApplicationFont(), true);
+    (void)fontInstalled;
+    const QString text = QString::fromStdString(
+        tavrik::bench::makeTranscript(static_cast<std::size_t>(state.range(0))));
+    QTemporaryDir dir;
+    tavrik::app::TForm1 form(dir.filePath(QStringLiteral("Settings.ini")));
+    form.show();
+    QCoreApplication::processEvents();
+    auto* editor = form.editor();
+    const QString emptied = QStringLiteral("Знаков с пробелами: 0");
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.Button3Click();
+        auto* mime = new QMimeData;
+        mime->setText(text);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        editor->paste();
+        settleLayout(form);
+        state.ResumeTiming();
+
+        pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+        pressKey(editor, Qt::Key_Delete, Qt::NoModifier);
+        while (form.statusBar()->panelText(1) != emptied) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        form.repaint();
+
+        state.PauseTiming();
+        if (!editor->document()->isEmpty()) {
+            state.SkipWithError("the text was not erased");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EraseAll)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
