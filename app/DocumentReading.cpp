@@ -75,8 +75,15 @@ OpenedText readDocumentFile(const QString& path) {
     OpenedText opened;
     opened.text = std::move(document->text);
     opened.runs.reserve(document->runs.size());
+    const files::CharFormat* previous = nullptr;
     for (const files::FormatRun& run : document->runs) {
-        opened.runs.push_back({run.offset, run.length, charFormat(run.format)});
+        // One format object for runs of one format: shared, it compares
+        // and hashes at once.
+        opened.runs.push_back({run.offset, run.length,
+                               previous != nullptr && *previous == run.format
+                                   ? opened.runs.back().format
+                                   : charFormat(run.format)});
+        previous = &run.format;
     }
     opened.windows1251 = document->kind == files::DocumentKind::Text &&
                          document->encoding == files::TextEncoding::Windows1251;
@@ -138,13 +145,20 @@ std::unique_ptr<QTextDocument> buildDocument(const OpenedText& opened,
                 done = to;
             }
         };
+        // Runs of one format share one merged format (and the hash the
+        // document's format table computes of it).
+        QTextCharFormat runFormat;
+        QTextCharFormat merged = base;
         for (const CharacterRun& run : opened.runs) {
             const qsizetype from = std::max(done, toDocument(run.start));
             const qsizetype to = std::max(from, toDocument(run.start + run.length));
             insert(from, base);
-            QTextCharFormat format = base;
-            format.merge(run.format);
-            insert(to, format);
+            if (!(run.format == runFormat)) {
+                runFormat = run.format;
+                merged = base;
+                merged.merge(run.format);
+            }
+            insert(to, merged);
         }
         insert(text.size(), base);
         cursor.endEditBlock();
