@@ -1,12 +1,14 @@
 // How a check keeps its rows: as places in the text, never as texts.
 //
-// A row costs eight bytes, whatever it shows: an interval row is two entries
-// of the timecode list, and an entry is the byte offset of its match; a
-// paragraph-end row is the offset of the paragraph's last character; a
-// locator row packs the offset of its mark with the distance back to where
-// its snippet starts. Cells are built from the text when they are read.
-// Rows go into chunks of a fixed size, so that a list growing to a hundred
-// million rows never holds a second copy of itself while it grows.
+// A row costs at most eight bytes, whatever it shows: an interval row is two
+// entries of the timecode list, and an entry is the byte offset of its
+// match; a paragraph-end row is the offset of the paragraph's last
+// character, in four bytes; a locator row packs the offset of its mark with
+// the distance back to where its snippet starts, and the unpaired opening
+// marks after the last pair are no rows at all but that stretch of the text.
+// Cells are built from the text when they are read. Rows go into chunks of a
+// fixed size, so that a list growing to a hundred million rows never holds a
+// second copy of itself while it grows.
 #pragma once
 
 #include <bit>
@@ -90,6 +92,33 @@ class History {
     std::size_t count_ = 0;
 };
 
+// Byte offsets in increasing order, four bytes each: the low 32 bits of
+// each, and where the high bits step up (a text of over 4 GiB).
+class PlaceList {
+  public:
+    void push_back(std::uint64_t place) {
+        while (place >> 32 > high_) {
+            steps_.push_back(low_.size());
+            ++high_;
+        }
+        low_.push_back(static_cast<std::uint32_t>(place));
+    }
+    std::uint64_t operator[](std::size_t index) const {
+        std::uint64_t high = 0;
+        while (high < steps_.size() && steps_[high] <= index) {
+            ++high;
+        }
+        return high << 32 | low_[index];
+    }
+    std::size_t size() const { return low_.size(); }
+    bool empty() const { return low_.empty(); }
+
+  private:
+    ChunkedVector<std::uint32_t> low_;
+    std::vector<std::size_t> steps_;  // the index where each next 4 GiB starts
+    std::uint64_t high_ = 0;
+};
+
 // The rows of one unpaired-mark locator.
 struct LocatorRows {
     RowKind kind = RowKind::Bracket;
@@ -152,7 +181,7 @@ struct RowStore {
     std::size_t mainCount = 0;
     std::size_t mainLength = 8;
 
-    ChunkedVector<std::uint64_t> noEndMarkPlaces;
+    PlaceList noEndMarkPlaces;          // in text order
     std::vector<LocatorRows> locators;  // in the order they ran
 
     // A result built by hand instead of by a check.

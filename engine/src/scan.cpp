@@ -236,8 +236,7 @@ bool isEndMark(std::string_view text, std::size_t start, std::size_t end) {
 // A line break whose LF stands at `lf`: the paragraph tests. The character
 // before the LF stands for the CR, the one before that is the paragraph's
 // last character. (Breaks after two ASCII bytes are decided from the masks.)
-void lineBreak(std::string_view text, std::size_t lf, ScanCounts& counts,
-               ChunkedVector<std::uint64_t>& rows) {
+void lineBreak(std::string_view text, std::size_t lf, ScanCounts& counts, PlaceList& rows) {
     if (lf == 0) {
         return;
     }
@@ -451,7 +450,7 @@ void runPass(std::string_view text, const PassOptions& options, RowStore& rows, 
     passPortable(pass);
 }
 
-ScanCounts scanParagraphs(std::string_view text, ChunkedVector<std::uint64_t>& noEndMarkPlaces) {
+ScanCounts scanParagraphs(std::string_view text, PlaceList& noEndMarkPlaces) {
     PassOptions options;
     options.timecodes = false;
     RowStore store;
@@ -462,7 +461,7 @@ ScanCounts scanParagraphs(std::string_view text, ChunkedVector<std::uint64_t>& n
 }
 
 ScanCounts scanParagraphs(std::string_view text, std::vector<ExtraRow>& rows) {
-    ChunkedVector<std::uint64_t> places;
+    PlaceList places;
     const ScanCounts counts = scanParagraphs(text, places);
     for (std::size_t i = 0; i < places.size(); ++i) {
         rows.push_back({RowKind::NoEndMark, noEndMarkSnippet(text, places[i]), places[i]});

@@ -119,7 +119,7 @@ void usePortablePass(bool portable);
 // One pass over the text: the seven scan counts, and a paragraph-end row
 // (the place of the paragraph's last character) for every line break whose
 // line lacks an end mark.
-ScanCounts scanParagraphs(std::string_view text, ChunkedVector<std::uint64_t>& noEndMarkPlaces);
+ScanCounts scanParagraphs(std::string_view text, PlaceList& noEndMarkPlaces);
 
 // The same two stages with the rows' cells built, for tests.
 ScanCounts scanParagraphs(std::string_view text, std::vector<ExtraRow>& rows);

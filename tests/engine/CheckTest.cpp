@@ -274,3 +274,23 @@ TEST(WholeCheck, PortablePassAgreesWithTheReferenceModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paragraph-end places are kept in four bytes each, the high bits as the
+// indices where they step up: places past 4 GiB, also several steps at
+// once, must come back whole.
+TEST(Rows, PlaceListKeepsPlacesPast4GiB) {
+    const std::uint64_t g = std::uint64_t{1} << 32;
+    const std::vector<std::uint64_t> places = {0, 5, g - 1, g, g + 7, 3 * g + 1, 3 * g + 2, 5 * g};
+    tavrik::detail::PlaceList list;
+    for (const std::uint64_t place : places) {
+        list.push_back(place);
+    }
+    ASSERT_EQ(list.size(), places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(list[i], places[i]) << i;
+    }
+}
+
+}  // namespace
