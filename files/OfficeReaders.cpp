@@ -1,10 +1,17 @@
-// The .docx and .odt readers: the main XML part of the zip, walked with
-// QXmlStreamReader, paragraphs into a DocumentBuilder.
+// The .docx and .odt readers: the main XML part of the zip, paragraphs into
+// a DocumentBuilder. The .docx body is read with libxml2's SAX parser, the
+// styles and the .odt with QXmlStreamReader.
 #include "OfficeReaders.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <libxml/parser.h>
+
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "DocumentBuilder.h"
@@ -147,49 +154,60 @@ class StyleChains {
 const QString kW = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 
 // A w:b, w:i style toggle: on unless its w:val says off.
-bool toggle(const QXmlStreamReader& xml) {
-    const QStringView val = xml.attributes().value(kW, QStringLiteral("val"));
+bool toggleOn(QStringView val) {
     return !(val == u"0" || val == u"false" || val == u"off" || val == u"none");
 }
 
-// Reads a w:rPr element (the reader on its start): the properties it sets,
-// and the character style it names (w:rStyle) into `characterStyle`.
-StyleFormat readRunProperties(QXmlStreamReader& xml, QString* characterStyle = nullptr) {
+// One child of a w:rPr named `name` (its w: attributes by `attribute`, a
+// local name to the value): what it sets into `format`, the character
+// style it names (w:rStyle) into `characterStyle`. Shared by the styles
+// part (read with QXmlStreamReader) and the body (read with libxml2).
+template <typename Attribute>
+void runProperty(std::string_view name, const Attribute& attribute, StyleFormat& format,
+                 QString* characterStyle) {
+    if (name == "b") {
+        format.bold = toggleOn(attribute("val"));
+    } else if (name == "i") {
+        format.italic = toggleOn(attribute("val"));
+    } else if (name == "u") {
+        format.underline = toggleOn(attribute("val"));
+    } else if (name == "color") {
+        // "auto" (the default colour) sets none.
+        format.color = hexColor(attribute("val"));
+    } else if (name == "sz") {
+        bool ok = false;
+        const int halfPoints = attribute("val").toInt(&ok);
+        if (ok && halfPoints > 0) {
+            format.pointSize = halfPoints / 2.0;
+        }
+    } else if (name == "rFonts") {
+        for (const char* local : {"ascii", "hAnsi", "cs"}) {
+            const QString family = attribute(local);
+            if (!family.isEmpty()) {
+                format.fontName = family;
+                break;
+            }
+        }
+    } else if (name == "rStyle" && characterStyle != nullptr) {
+        *characterStyle = attribute("val");
+    }
+}
+
+// Reads a w:rPr element of the styles part (the reader on its start).
+StyleFormat readRunProperties(QXmlStreamReader& xml) {
     StyleFormat format;
     while (xml.readNextStartElement()) {
-        const QStringView name = xml.name();
         if (xml.namespaceUri() != kW) {
             skip(xml);
             continue;
         }
-        const QStringView val = xml.attributes().value(kW, QStringLiteral("val"));
-        if (name == u"b") {
-            format.bold = toggle(xml);
-        } else if (name == u"i") {
-            format.italic = toggle(xml);
-        } else if (name == u"u") {
-            format.underline = toggle(xml);
-        } else if (name == u"color") {
-            // "auto" (the default colour) sets none.
-            format.color = hexColor(val);
-        } else if (name == u"sz") {
-            bool ok = false;
-            const int halfPoints = val.toInt(&ok);
-            if (ok && halfPoints > 0) {
-                format.pointSize = halfPoints / 2.0;
-            }
-        } else if (name == u"rFonts") {
-            for (const char* attribute : {"ascii", "hAnsi", "cs"}) {
-                const QStringView family =
-                    xml.attributes().value(kW, QString::fromLatin1(attribute));
-                if (!family.isEmpty()) {
-                    format.fontName = family.toString();
-                    break;
-                }
-            }
-        } else if (name == u"rStyle" && characterStyle != nullptr) {
-            *characterStyle = val.toString();
-        }
+        const std::string name = xml.name().toLatin1().toStdString();
+        runProperty(
+            name,
+            [&xml](const char* local) {
+                return xml.attributes().value(kW, QLatin1StringView(local)).toString();
+            },
+            format, nullptr);
         skip(xml);
     }
     return format;
@@ -255,41 +273,94 @@ struct DocxStyles {
     }
 };
 
+// The body of word/document.xml, read with libxml2's SAX parser: the part
+// holds all of the text, several times its size in markup, and a streaming
+// parser that hands over UTF-8 names and text without building anything
+// reads it several times faster than QXmlStreamReader. Every element opens
+// a frame on a stack; what the element means depends on the frame it is in.
 class DocxReader {
   public:
-    DocxReader(QXmlStreamReader& xml, DocumentBuilder& out, bool formats, DocxStyles& styles)
-        : xml_(xml), out_(out), formats_(formats), styles_(styles) {}
+    DocxReader(DocumentBuilder& out, bool formats, DocxStyles& styles)
+        : out_(out), formats_(formats), styles_(styles) {}
 
-    void read() {
-        while (!xml_.atEnd()) {
-            xml_.readNext();
-            if (xml_.isStartElement() && xml_.namespaceUri() == kW && xml_.name() == u"body") {
-                readContainer();
-            }
+    // Reads `bytes`; false with `error` set when they are not well-formed.
+    bool read(const std::string& bytes, ReadError& error) {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { xmlInitParser(); });
+        if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+            error = {ReadFailure::TooLarge,
+                     QStringLiteral("word/document.xml is larger than 2 GB")};
+            return false;
         }
+        xmlSAXHandler sax{};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &DocxReader::onStart;
+        sax.endElementNs = &DocxReader::onEnd;
+        sax.characters = &DocxReader::onCharacters;
+        sax.cdataBlock = &DocxReader::onCharacters;
+        sax.serror = [](void*, xmlErrorPtr) {};  // the error is taken from the context
+        xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+        if (context == nullptr) {
+            error = {ReadFailure::Damaged, QStringLiteral("word/document.xml cannot be parsed")};
+            return false;
+        }
+        // No network, no entities from the DTD; a long paragraph of text is
+        // not refused as huge.
+        xmlCtxtUseOptions(
+            context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+        frames_.push_back({Kind::Outside, {}, {}, {}});
+        const int failed =
+            xmlParseChunk(context, bytes.data(), static_cast<int>(bytes.size()), /*terminate=*/1);
+        const bool ok = failed == 0 && context->wellFormed != 0 && context->nsWellFormed != 0;
+        if (!ok) {
+            const xmlError* last = xmlCtxtGetLastError(context);
+            const QString message = last != nullptr && last->message != nullptr
+                                        ? QString::fromUtf8(last->message).trimmed()
+                                        : QStringLiteral("unknown error");
+            error = {ReadFailure::Damaged, QStringLiteral("word/document.xml is not well-formed "
+                                                          "XML (line %1: %2)")
+                                               .arg(last != nullptr ? last->line : 0)
+                                               .arg(message)};
+        }
+        xmlFreeParserCtxt(context);
+        return ok;
     }
 
   private:
-    // Block content: paragraphs, tables, and the elements that hold them
-    // (tracked insertions, content controls, custom XML).
-    void readContainer() {
-        while (xml_.readNextStartElement()) {
-            const QStringView name = xml_.name();
-            if (xml_.namespaceUri() != kW) {
-                skip(xml_);
-            } else if (name == u"p") {
-                readParagraph();
-            } else if (name == u"del" || name == u"moveFrom" || name == u"sectPr") {
-                skip(xml_);
-            } else {
-                readContainer();  // tbl, tr, tc, sdt, sdtContent, ins, customXml ...
+    enum class Kind : std::uint8_t {
+        Outside,     // before and after the body
+        Container,   // block content: paragraphs, tables, what holds them
+        Inline,      // paragraph content: runs and what holds runs
+        Run,         // a w:r
+        Text,        // a w:t
+        Properties,  // a w:rPr of a run
+        Paragraph,   // a w:pPr
+    };
+    struct Frame {
+        Kind kind;
+        CharFormat format;  // Inline, Run: the format of the text in it
+        StyleFormat own;    // Properties: what the run sets itself
+        QString style;      // Properties: the character style; Paragraph: the paragraph style
+    };
+
+    static bool is(const xmlChar* name, const char* what) {
+        return std::strcmp(reinterpret_cast<const char*>(name), what) == 0;
+    }
+    static bool inW(const xmlChar* uri) {
+        return uri != nullptr &&
+               is(uri, "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+    }
+    // The value of the w: attribute `local` of the element (libxml2's
+    // five pointers per attribute: name, prefix, URI, value, value's end).
+    static QString attribute(int count, const xmlChar** attributes, const char* local) {
+        for (int i = 0; i < count; ++i) {
+            const xmlChar** a = attributes + std::ptrdiff_t{5} * i;
+            if (is(a[0], local) && inW(a[2])) {
+                return QString::fromUtf8(reinterpret_cast<const char*>(a[3]),
+                                         static_cast<qsizetype>(a[4] - a[3]));
             }
         }
-    }
-
-    void readParagraph() {
-        out_.startParagraph();
-        readInline(paragraphFormat(styles_.defaultParagraphStyle));
+        return {};
     }
 
     // The format of a paragraph's text in the paragraph style `id`: the
@@ -305,91 +376,130 @@ class DocxReader {
         return format;
     }
 
-    // A w:pPr (the reader on its start): the paragraph style it names, if any.
-    QString readParagraphStyle() {
-        QString id;
-        while (xml_.readNextStartElement()) {
-            if (xml_.namespaceUri() == kW && xml_.name() == u"pStyle") {
-                id = xml_.attributes().value(kW, QStringLiteral("val")).toString();
-            }
-            skip(xml_);
-        }
-        return id;
+    void push(Kind kind, CharFormat format = {}) {
+        frames_.push_back({kind, std::move(format), {}, {}});
     }
+    // The element's content is skipped up to its end.
+    void skipContent() { skipDepth_ = 1; }
 
-    // Paragraph content: runs, and what holds runs (hyperlinks, fields,
-    // insertions, content controls).
-    void readInline(CharFormat inherited) {
-        while (xml_.readNextStartElement()) {
-            const QStringView name = xml_.name();
-            if (xml_.namespaceUri() != kW) {
-                skip(xml_);  // drawings, math, alternate content
-            } else if (name == u"r") {
-                readRun(inherited);
-            } else if (name == u"pPr") {
-                const QString style = readParagraphStyle();
-                if (!style.isEmpty()) {
-                    inherited = paragraphFormat(style);
-                }
-            } else if (name == u"del" || name == u"moveFrom" || name == u"commentRangeStart" ||
-                       name == u"commentRangeEnd") {
-                skip(xml_);
-            } else {
-                readInline(inherited);  // hyperlink, fldSimple, ins, moveTo, sdt, smartTag ...
-            }
+    static void onStart(void* self, const xmlChar* name, const xmlChar*, const xmlChar* uri, int,
+                        const xmlChar**, int count, int, const xmlChar** attributes) {
+        static_cast<DocxReader*>(self)->start(name, uri, count, attributes);
+    }
+    static void onEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
+        static_cast<DocxReader*>(self)->end();
+    }
+    static void onCharacters(void* self, const xmlChar* text, int length) {
+        auto* reader = static_cast<DocxReader*>(self);
+        if (reader->skipDepth_ == 0 && reader->frames_.back().kind == Kind::Text) {
+            const Frame& run = reader->frames_[reader->frames_.size() - 2];
+            reader->out_.append(QString::fromUtf8(reinterpret_cast<const char*>(text), length),
+                                run.format);
         }
     }
 
-    void readRun(const CharFormat& inherited) {
-        CharFormat format = inherited;
-        while (xml_.readNextStartElement()) {
-            const QStringView name = xml_.name();
-            if (xml_.namespaceUri() != kW) {
-                skip(xml_);
-                continue;
-            }
-            if (name == u"rPr") {
-                if (formats_) {
-                    QString characterStyle;
-                    const StyleFormat own = readRunProperties(xml_, &characterStyle);
-                    if (!characterStyle.isEmpty()) {
-                        styles_.characters.resolved(characterStyle).applyTo(format);
-                    }
-                    own.applyTo(format);
+    void start(const xmlChar* name, const xmlChar* uri, int count, const xmlChar** attributes) {
+        if (skipDepth_ > 0) {
+            ++skipDepth_;
+            return;
+        }
+        Frame& at = frames_.back();
+        if (at.kind == Kind::Outside) {
+            push(inW(uri) && is(name, "body") ? Kind::Container : Kind::Outside);
+            return;
+        }
+        if (!inW(uri)) {
+            skipContent();  // drawings, math, alternate content
+            return;
+        }
+        switch (at.kind) {
+            case Kind::Outside:
+                break;
+            case Kind::Container:
+                if (is(name, "p")) {
+                    out_.startParagraph();
+                    push(Kind::Inline, paragraphFormat(styles_.defaultParagraphStyle));
+                } else if (is(name, "del") || is(name, "moveFrom") || is(name, "sectPr")) {
+                    skipContent();
                 } else {
-                    skip(xml_);
+                    push(Kind::Container);  // tbl, tr, tc, sdt, sdtContent, ins, customXml ...
                 }
-            } else if (name == u"t") {
-                // The characters straight from the reader's buffer.
-                while (!xml_.atEnd()) {
-                    xml_.readNext();
-                    if (xml_.isCharacters()) {
-                        out_.append(xml_.text(), format);
-                    } else if (xml_.isEndElement()) {
-                        break;
-                    } else if (xml_.isStartElement()) {
-                        skip(xml_);
+                break;
+            case Kind::Inline:
+                if (is(name, "r")) {
+                    push(Kind::Run, at.format);
+                } else if (is(name, "pPr")) {
+                    push(Kind::Paragraph);
+                } else if (is(name, "del") || is(name, "moveFrom") ||
+                           is(name, "commentRangeStart") || is(name, "commentRangeEnd")) {
+                    skipContent();
+                } else {
+                    // hyperlink, fldSimple, ins, moveTo, sdt, smartTag ...
+                    push(Kind::Inline, at.format);
+                }
+                break;
+            case Kind::Run:
+                if (is(name, "rPr") && formats_) {
+                    push(Kind::Properties);
+                } else if (is(name, "t")) {
+                    push(Kind::Text);
+                } else {
+                    if (is(name, "tab")) {
+                        out_.append(u'\t', at.format);
+                    } else if (is(name, "br") || is(name, "cr")) {
+                        out_.lineBreak();
+                    } else if (is(name, "noBreakHyphen")) {
+                        out_.append(QChar(0x2011), at.format);
                     }
+                    // delText, instrText, fldChar, footnote references, drawings
+                    skipContent();
                 }
-            } else if (name == u"tab") {
-                out_.append(u'\t', format);
-                skip(xml_);
-            } else if (name == u"br" || name == u"cr") {
-                out_.lineBreak();
-                skip(xml_);
-            } else if (name == u"noBreakHyphen") {
-                out_.append(QChar(0x2011), format);
-                skip(xml_);
-            } else {
-                skip(xml_);  // delText, instrText, fldChar, footnote references, drawings
-            }
+                break;
+            case Kind::Text:
+                skipContent();
+                break;
+            case Kind::Properties:
+                runProperty(
+                    reinterpret_cast<const char*>(name),
+                    [&](const char* local) { return attribute(count, attributes, local); }, at.own,
+                    &at.style);
+                skipContent();
+                break;
+            case Kind::Paragraph:
+                if (is(name, "pStyle")) {
+                    at.style = attribute(count, attributes, "val");
+                }
+                skipContent();
+                break;
         }
     }
 
-    QXmlStreamReader& xml_;
+    void end() {
+        if (skipDepth_ > 0) {
+            --skipDepth_;
+            return;
+        }
+        Frame done = std::move(frames_.back());
+        frames_.pop_back();
+        if (frames_.empty()) {
+            return;
+        }
+        Frame& parent = frames_.back();
+        if (done.kind == Kind::Properties) {
+            if (!done.style.isEmpty()) {
+                styles_.characters.resolved(done.style).applyTo(parent.format);
+            }
+            done.own.applyTo(parent.format);
+        } else if (done.kind == Kind::Paragraph && !done.style.isEmpty()) {
+            parent.format = paragraphFormat(done.style);
+        }
+    }
+
     DocumentBuilder& out_;
     bool formats_;
     DocxStyles& styles_;
+    std::vector<Frame> frames_;
+    int skipDepth_ = 0;
 };
 
 // ---------------------------------------------------------------- .odt
@@ -681,11 +791,16 @@ std::optional<Document> readDocx(const ZipArchive& zip, const ReadOptions& optio
     if (!readStylesPart(zip, "word/styles.xml", options, styles, error)) {
         return std::nullopt;
     }
-    Document document;
-    document.kind = DocumentKind::Docx;
-    if (!readPart<DocxReader>(*bytes, "word/document.xml", options, styles, document, error)) {
+    DocumentBuilder builder(options.formats);
+    // The text is a fraction of its markup: room for a third of its bytes
+    // saves copying the text over as it grows.
+    builder.reserve(qsizetype(bytes->size() / 3));
+    if (!DocxReader(builder, options.formats, styles).read(*bytes, error)) {
         return std::nullopt;
     }
+    Document document;
+    document.kind = DocumentKind::Docx;
+    builder.finish(document);
     return document;
 }
 

@@ -95,6 +95,14 @@ TEST(DocxReader, Text) {
          "w:val=\"Heading1\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p><w:p><w:"
          "r><w:t>Text</w:t></w:r></w:p>",
          "Title\r\nText"},
+        {"references and CDATA",
+         "<w:p><w:r><w:t>&lt;a&gt; &amp; &#171;b&#xBB; <![CDATA[<c>]]></w:t></w:r></w:p>",
+         "<a> & «b» <c>"},
+        {"text of other markup left out",
+         "<w:p><w:r><w:t>a</w:t><w:drawing><w:t>pic</w:t></w:drawing></w:r><m:oMath "
+         "xmlns:m=\"urn:math\"><w:r><w:t>x</w:t></w:r></m:oMath><w:r><w:t>b<w:x>c</w:x></w:t></"
+         "w:r></w:p>",
+         "ab"},
     };
     expectTexts(
         cases, [](const std::string& body) { return tavrik::test::makeDocx(body); }, "a.docx",
@@ -476,6 +484,10 @@ TEST(Documents, Failures) {
         {"zip of something else", tavrik::test::makeZip({{"a.txt", "x"}}), "a.docx",
          ReadFailure::Damaged, "word/document.xml"},
         {"bad XML", tavrik::test::makeZip({{"word/document.xml", "<w:document><w:body>"}}),
+         "a.docx", ReadFailure::Damaged, "word/document.xml is not well-formed XML"},
+        {"undeclared prefix",
+         tavrik::test::makeZip(
+             {{"word/document.xml", "<w:document><w:body><w:p/></w:body></w:document>"}}),
          "a.docx", ReadFailure::Damaged, "word/document.xml is not well-formed XML"},
         {"bad odt XML",
          tavrik::test::makeZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
