@@ -8,6 +8,7 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -309,8 +310,21 @@ class DocxReader {
         xmlCtxtUseOptions(
             context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
         frames_.push_back({Kind::Outside, {}, {}, {}});
-        const int failed =
-            xmlParseChunk(context, bytes.data(), static_cast<int>(bytes.size()), /*terminate=*/1);
+        // In chunks: the parser copies what it is given and moves what it
+        // has not parsed yet to its buffer's start as it goes, which over
+        // the whole part at once is a copy of megabytes again and again.
+        constexpr std::size_t kChunk = 64 * 1024;
+        int failed = 0;
+        for (std::size_t at = 0; failed == 0;) {
+            const std::size_t size = std::min(kChunk, bytes.size() - at);
+            const bool last = at + size == bytes.size();
+            failed =
+                xmlParseChunk(context, bytes.data() + at, static_cast<int>(size), last ? 1 : 0);
+            at += size;
+            if (last) {
+                break;
+            }
+        }
         const bool ok = failed == 0 && context->wellFormed != 0 && context->nsWellFormed != 0;
         if (!ok) {
             const xmlError* last = xmlCtxtGetLastError(context);
