@@ -72,7 +72,11 @@ std::optional<std::string> ZipArchive::read(const char* name, ReadError& error) 
         return std::nullopt;
     }
     std::string bytes;
-    // The declared size is not trusted: reading stops at the limit.
+    // The declared size is not trusted: reading stops at the limit. Within
+    // the limit it saves copying the bytes over as they grow.
+    if ((stat.valid & ZIP_STAT_SIZE) != 0) {
+        bytes.reserve(static_cast<std::size_t>(stat.size) + kChunk);
+    }
     for (;;) {
         const std::size_t used = bytes.size();
         bytes.resize(used + kChunk);
