@@ -78,6 +78,26 @@ int lastLineStartHolding(QPlainTextEdit& editor, const QString& haystack, const 
     return -1;
 }
 
+// The editor lays its lines out as they come into view, and only then learns
+// how wide they are. A line wider than the view, newly scrolled in, brings the
+// horizontal scroll bar, which then covers the caret's line at the bottom of
+// the view. What is in view is laid out now, so the scroll bar's new range is
+// known; the scroll area shows the bar in a queued call, and the caret is
+// brought into view once more in the call queued after it.
+void settleView(QPlainTextEdit& editor) {
+    QAbstractTextDocumentLayout* documentLayout = editor.document()->documentLayout();
+    const int viewHeight = editor.viewport()->height();
+    QTextBlock block = editor.cursorForPosition(QPoint(0, 0)).block();
+    qreal shown = 0;
+    for (; block.isValid() && shown <= viewHeight; block = block.next()) {
+        if (block.isVisible()) {
+            shown += documentLayout->blockBoundingRect(block).height();
+        }
+    }
+    QMetaObject::invokeMethod(
+        &editor, [view = &editor] { view->ensureCursorVisible(); }, Qt::QueuedConnection);
+}
+
 // Selects and reddens the first occurrence of `text`, then puts the caret at
 // the start of the last displayed line that holds it. False when absent.
 bool markText(QPlainTextEdit& editor, const QString& text) {
@@ -106,6 +126,7 @@ bool markText(QPlainTextEdit& editor, const QString& text) {
         editor.setTextCursor(cursor);
         editor.ensureCursorVisible();
     }
+    settleView(editor);
     return true;
 }
 

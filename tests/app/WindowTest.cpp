@@ -329,6 +329,39 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         }
     }
 
+    // Word wrap off: the jump brings a line wider than the editor into view,
+    // just above the caret's line, and with it the horizontal scroll bar. The caret's line must not
+    // end up under that bar.
+    void jumpKeepsTheLineAboveTheHorizontalScrollBar() {
+        openForm();
+        form_->resize(900, 600);
+        QStringList lines{"00:00:01 Начало."};
+        for (int i = 0; i < 200; ++i) {
+            lines.append(QString("строка %1.").arg(i));
+        }
+        lines.append("00:00:10 " + QString("очень длинная строка ").repeated(12) + ".");
+        lines.append("00:00:03 Назад.");
+        for (int i = 0; i < 200; ++i) {
+            lines.append(QString("хвост %1.").arg(i));
+        }
+        setText(lines.join('\n'));
+        auto* editor = form_->editor();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!editor->horizontalScrollBar()->isVisible());
+        clickCheck();
+        QVERIFY(form_->inResultsMode());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(editor->horizontalScrollBar()->isVisible());
+        QCOMPARE(editor->textCursor().block().text(), QString("00:00:03 Назад."));
+        QVERIFY2(editor->viewport()->rect().contains(editor->cursorRect()),
+                 qPrintable(QString("caret at %1..%2, view 0..%3")
+                                .arg(editor->cursorRect().top())
+                                .arg(editor->cursorRect().bottom())
+                                .arg(editor->viewport()->height())));
+    }
+
     void stopsLeaveInputMode_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("frameNumbers");
