@@ -507,26 +507,28 @@ class PdfDocument {
 
     void fill(double x, double top, double width, double height, std::uint32_t rgb) {
         colour(graphics_, rgb, "rg");
-        appendNumber(graphics_, kMargin + x);
-        graphics_ += ' ';
-        appendNumber(graphics_, kPageHeight - top - height);
-        graphics_ += ' ';
-        appendNumber(graphics_, width);
-        graphics_ += ' ';
-        appendNumber(graphics_, height);
-        graphics_ += " re f\n";
+        appendRectangle(graphics_, x, top, width, height);
+        graphics_ += " f\n";
     }
 
     // A box's border, 0.5 pt, in the table's grey.
     void frame(double x, double top, double width, double height) {
-        appendNumber(frames_, kMargin + x);
-        frames_ += ' ';
-        appendNumber(frames_, kPageHeight - top - height);
-        frames_ += ' ';
-        appendNumber(frames_, width);
-        frames_ += ' ';
-        appendNumber(frames_, height);
-        frames_ += " re\n";
+        appendRectangle(frames_, x, top, width, height);
+        frames_ += '\n';
+    }
+
+    // A rectangle path ("re"): `x` from the left margin, `top` from the top of
+    // the page, written in page coordinates, which run upwards from the bottom.
+    static void appendRectangle(std::string& out, double x, double top, double width,
+                                double height) {
+        appendNumber(out, kMargin + x);
+        out += ' ';
+        appendNumber(out, kPageHeight - top - height);
+        out += ' ';
+        appendNumber(out, width);
+        out += ' ';
+        appendNumber(out, height);
+        out += " re";
     }
 
     // A rule, 0.5 pt, in the table's grey.
