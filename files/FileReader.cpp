@@ -1,5 +1,7 @@
 #include "FileReader.h"
 
+#include "Utf8Prefix.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -82,31 +84,10 @@ QString argumentFromBytes(std::string_view bytes) {
     std::size_t start = 0;
     std::size_t i = 0;
     // Valid stretches are decoded as UTF-8, each invalid byte escaped alone.
-    auto validLength = [&](std::size_t at) -> std::size_t {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-        const std::size_t left = bytes.size() - at;
-        const unsigned char b = p[0];
-        auto cont = [&](std::size_t k) { return k < left && (p[k] & 0xC0) == 0x80; };
-        if (b < 0x80) {
-            return 1;
-        }
-        if (b >= 0xC2 && b <= 0xDF) {
-            return cont(1) ? 2 : 0;
-        }
-        if (b >= 0xE0 && b <= 0xEF) {
-            const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
-            const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
-            return left >= 3 && p[1] >= lo && p[1] <= hi && cont(2) ? 3 : 0;
-        }
-        if (b >= 0xF0 && b <= 0xF4) {
-            const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
-            const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
-            return left >= 4 && p[1] >= lo && p[1] <= hi && cont(2) && cont(3) ? 4 : 0;
-        }
-        return 0;
-    };
+    const auto* const first = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const last = first + bytes.size();
     while (i < bytes.size()) {
-        const std::size_t length = validLength(i);
+        const std::size_t length = detail::sequenceLength(first + i, last);
         if (length > 0) {
             i += length;
             continue;

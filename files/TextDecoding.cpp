@@ -40,10 +40,6 @@ bool noBreakInWord(const unsigned char* p) {
     return !hasByte(word, '\n') && !hasByte(word, '\r');
 }
 
-bool isContinuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
-}
-
 struct Utf8Scan {
     bool valid = true;
     std::size_t loneBreaks = 0;  // lone CRs and lone LFs, each to become CR LF
@@ -51,9 +47,7 @@ struct Utf8Scan {
 };
 
 // Checks one character (or one CR LF pair) at `p` and steps over it;
-// returns false for an ill-formed sequence. Strict UTF-8 after Unicode's
-// table of well-formed byte sequences: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
+// returns false for an ill-formed sequence.
 bool stepCharacter(const unsigned char*& p, const unsigned char* end, Utf8Scan& scan) {
     const unsigned char b = *p;
     if (b < 0x80) {
@@ -67,36 +61,9 @@ bool stepCharacter(const unsigned char*& p, const unsigned char* end, Utf8Scan& 
         ++p;
         return true;
     }
-    if (b >= 0xC2 && b <= 0xDF) {
-        if (end - p < 2 || !isContinuation(p[1])) {
-            return false;
-        }
-        p += 2;
-        return true;
-    }
-    if (b >= 0xE0 && b <= 0xEF) {
-        // The second byte's range rules out overlong forms (E0) and
-        // surrogates (ED).
-        const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
-        if (end - p < 3 || p[1] < lo || p[1] > hi || !isContinuation(p[2])) {
-            return false;
-        }
-        p += 3;
-        return true;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        // Overlong forms (F0) and code points above U+10FFFF (F4).
-        const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
-        const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
-        if (end - p < 4 || p[1] < lo || p[1] > hi || !isContinuation(p[2]) ||
-            !isContinuation(p[3])) {
-            return false;
-        }
-        p += 4;
-        return true;
-    }
-    return false;
+    const std::size_t length = detail::sequenceLength(p, end);
+    p += length;
+    return length != 0;
 }
 
 // One pass over the bytes: strict UTF-8 validation and the count of line
