@@ -63,15 +63,15 @@ std::size_t charLengthAt(std::string_view text, std::size_t at) {
     return end - at;
 }
 
-// Text with each CR LF (or lone CR, LF) as a line break.
-void writeHtmlLines(Output& out, std::string_view text) {
+// Text with each CR LF (or lone CR, LF) written as `breakMark`.
+void writeHtmlBreaksAs(Output& out, std::string_view text, std::string_view breakMark) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n') {
             continue;
         }
         writeHtml(out, text.substr(start, i - start));
-        out << "<br/>";
+        out << breakMark;
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             ++i;
         }
@@ -80,21 +80,14 @@ void writeHtmlLines(Output& out, std::string_view text) {
     writeHtml(out, text.substr(start));
 }
 
+// Text with each CR LF (or lone CR, LF) as a line break.
+void writeHtmlLines(Output& out, std::string_view text) {
+    writeHtmlBreaksAs(out, text, "<br/>");
+}
+
 // A cell or message on one line: its line breaks shown as "↵".
 void writeHtmlOneLine(Output& out, std::string_view text) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') {
-            continue;
-        }
-        writeHtml(out, text.substr(start, i - start));
-        out << "↵";
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-        }
-        start = i + 1;
-    }
-    writeHtml(out, text.substr(start));
+    writeHtmlBreaksAs(out, text, "↵");
 }
 
 void writeSummary(Output& out, const FileReport& report) {
