@@ -75,9 +75,19 @@ void settleLayout(tavrik::app::TForm1& form) {
     QCoreApplication::processEvents();
 }
 
+// The window as the program opens it, on settings of its own in a temporary
+// folder; the caller shows it.
+struct BenchWindow {
+    static QString settingsIn(const QTemporaryDir& dir) {
+        static const bool fontInstalled = (tavrik::app::installApplicationFont(), true);
+        (void)fontInstalled;
+        return dir.filePath(QStringLiteral("Settings.ini"));
+    }
+    QTemporaryDir dir;
+    tavrik::app::TForm1 form{settingsIn(dir)};
+};
+
 void BM_CheckThroughWindow(benchmark::State& state) {
-    static const bool fontInstalled = (tavrik::app::installApplicationFont(), true);
-    (void)fontInstalled;
     const std::string transcript =
         tavrik::bench::makeTranscript(static_cast<std::size_t>(state.range(0)));
     const QString text =
@@ -85,8 +95,8 @@ void BM_CheckThroughWindow(benchmark::State& state) {
 
     int boxes = 0;
     tavrik::app::setMessageBoxHook([&](tavrik::app::BoxKind, const QString&) { ++boxes; });
-    QTemporaryDir dir;
-    tavrik::app::TForm1 form(dir.filePath(QStringLiteral("Settings.ini")));
+    BenchWindow window;
+    tavrik::app::TForm1& form = window.form;
     form.show();
     QCoreApplication::processEvents();
 
@@ -130,8 +140,6 @@ BENCHMARK(BM_CheckThroughWindow)
     ->Iterations(3);
 
 void BM_CheckStall(benchmark::State& state) {
-    static const bool fontInstalled = (tavrik::app::installApplicationFont(), true);
-    (void)fontInstalled;
     const std::string transcript =
         tavrik::bench::makeTranscript(static_cast<std::size_t>(state.range(0)));
     const QString text =
@@ -139,8 +147,8 @@ void BM_CheckStall(benchmark::State& state) {
 
     int boxes = 0;
     tavrik::app::setMessageBoxHook([&](tavrik::app::BoxKind, const QString&) { ++boxes; });
-    QTemporaryDir dir;
-    tavrik::app::TForm1 form(dir.filePath(QStringLiteral("Settings.ini")));
+    BenchWindow window;
+    tavrik::app::TForm1& form = window.form;
     form.commandPanel()->checkBox3()->setChecked(state.range(1) != 0);
     form.show();
     QCoreApplication::processEvents();
@@ -220,8 +228,6 @@ BENCHMARK(BM_CheckStall)
 // the editor's own paste, the character counts of the pasted text shown, the
 // window painted. Second argument: 0 plain text, 1 HTML.
 void BM_Paste(benchmark::State& state) {
-    static const bool fontInstalled = (tavrik::app::installApplicationFont(), true);
-    (void)fontInstalled;
     const std::string transcript =
         tavrik::bench::makeTranscript(static_cast<std::size_t>(state.range(0)));
     const QString text = QString::fromStdString(transcript);
@@ -232,8 +238,8 @@ void BM_Paste(benchmark::State& state) {
         html = document.toHtml();
     }
 
-    QTemporaryDir dir;
-    tavrik::app::TForm1 form(dir.filePath(QStringLiteral("Settings.ini")));
+    BenchWindow window;
+    tavrik::app::TForm1& form = window.form;
     form.show();
     QCoreApplication::processEvents();
     const QString expected = QStringLiteral("Знаков с пробелами: ");
@@ -278,12 +284,10 @@ BENCHMARK(BM_Paste)
 // the window has painted the switched text, and the longest stall of the
 // event loop in the half second after.
 void BM_WrapToggle(benchmark::State& state) {
-    static const bool fontInstalled = (tavrik::app::installApplicationFont(), true);
-    (void)fontInstalled;
     const QString text = QString::fromStdString(
         tavrik::bench::makeTranscript(static_cast<std::size_t>(state.range(0))));
-    QTemporaryDir dir;
-    tavrik::app::TForm1 form(dir.filePath(QStringLiteral("Settings.ini")));
+    BenchWindow window;
+    tavrik::app::TForm1& form = window.form;
     form.show();
     auto* mime = new QMimeData;
     mime->setText(text);
@@ -330,12 +334,10 @@ void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
 // editor: the keys to the editor, the counts of the empty text shown, the
 // window painted. The paste before each round is not timed.
 void BM_EraseAll(benchmark::State& state) {
-    static const bool fontInstalled = (tavrik::app::installApplicationFont(), true);
-    (void)fontInstalled;
     const QString text = QString::fromStdString(
         tavrik::bench::makeTranscript(static_cast<std::size_t>(state.range(0))));
-    QTemporaryDir dir;
-    tavrik::app::TForm1 form(dir.filePath(QStringLiteral("Settings.ini")));
+    BenchWindow window;
+    tavrik::app::TForm1& form = window.form;
     form.show();
     QCoreApplication::processEvents();
     auto* editor = form.editor();

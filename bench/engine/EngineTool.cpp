@@ -70,12 +70,8 @@ double peakRssMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
-int generate(const std::string& file, std::size_t megabytes, const Args& args) {
-    tavrik::bench::TranscriptShape shape;
-    shape.separator = args.separator;
-    shape.frameNumbers = args.frames;
-    shape.seed = args.seed;
-    const std::string text = tavrik::bench::makeTranscript(megabytes << 20, shape);
+// Writes a made text to `file`; 0, or 1 with a message when it cannot.
+int writeText(const std::string& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
@@ -85,6 +81,15 @@ int generate(const std::string& file, std::size_t megabytes, const Args& args) {
     }
     std::cout << "wrote " << text.size() << " bytes to " << file << "\n";
     return 0;
+}
+
+int generate(const std::string& file, std::size_t megabytes, const Args& args) {
+    tavrik::bench::TranscriptShape shape;
+    shape.separator = args.separator;
+    shape.frameNumbers = args.frames;
+    shape.seed = args.seed;
+    const std::string text = tavrik::bench::makeTranscript(megabytes << 20, shape);
+    return writeText(file, text);
 }
 
 // Texts that are all findings: the worst cases for the memory of a check.
@@ -119,15 +124,7 @@ int pathological(const std::string& file, std::size_t megabytes, std::string_vie
             text += unit;
         }
     }
-    std::ofstream out(file, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-        std::cerr << "cannot write " << file << "\n";
-        return 1;
-    }
-    std::cout << "wrote " << text.size() << " bytes to " << file << "\n";
-    return 0;
+    return writeText(file, text);
 }
 
 int check(const std::string& file, const Args& args) {
