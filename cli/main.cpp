@@ -58,6 +58,12 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
     }
 
     const tavrik::CheckResult result = tavrik::runCheckOnView(input.text(), invocation.options);
+    // The text may be the file's mapped bytes: if the file changed under
+    // the check, there is no report to give.
+    if (!input.intact(error)) {
+        printFileError(name, error);
+        return kTrouble;
+    }
     tavrik::reports::FileReport report{name, result, invocation.options.threshold};
     report.date = sink.date;
     report.encoding = tavrik::files::encodingName(input.encoding());
@@ -66,6 +72,11 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
         sink.workbook->add(report);
     } else {
         tavrik::reports::writeReport(*sink.out, invocation.format, report);
+    }
+    // The report read the text again for its rows.
+    if (!input.intact(error)) {
+        printFileError(name, error);
+        return kTrouble;
     }
     return tavrik::isClean(result) ? kClean : kFindings;
 }

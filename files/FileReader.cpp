@@ -1,9 +1,11 @@
 #include "FileReader.h"
 
+#include "MappingGuard.h"
 #include "Utf8Prefix.h"
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -35,6 +37,8 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    // Hands the descriptor over: it is no longer closed here.
+    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
@@ -119,12 +123,29 @@ FileContent::Buffer FileContent::allocate(std::size_t size) {
     return Buffer(new char[size], Release{0});
 }
 
+FileContent::~FileContent() {
+    clear();
+}
+
 void FileContent::clear() {
     data_.reset();
     size_ = 0;
+    guard_.reset();
+    if (mappedFile_ >= 0) {
+        ::close(mappedFile_);
+        mappedFile_ = -1;
+    }
 }
 
 bool FileContent::read(const std::string& name, QString& error) {
+    return open(name, false, error);
+}
+
+bool FileContent::map(const std::string& name, QString& error) {
+    return open(name, true, error);
+}
+
+bool FileContent::open(const std::string& name, bool mapRegular, QString& error) {
     clear();
     changed_ = false;
     if (name == "-") {
@@ -134,7 +155,7 @@ bool FileContent::read(const std::string& name, QString& error) {
         error = QStringLiteral("empty file name");
         return false;
     }
-    const Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         error = systemError(errno);
         return false;
@@ -151,14 +172,24 @@ bool FileContent::read(const std::string& name, QString& error) {
     if (!S_ISREG(before.st_mode)) {
         return readStream(file.get(), error);  // pipes, devices: no size to trust
     }
+    const auto size = static_cast<std::size_t>(before.st_size);
+    // An empty file has nothing to map; a file that cannot be mapped (some
+    // file systems refuse) is read.
+    if (mapRegular && size > 0 && this->mapRegular(file.get(), size, before.st_mtim)) {
+        mappedFile_ = file.release();
+        return true;
+    }
+    return readRegular(file.get(), size, before.st_mtim, error);
+}
 
-    // A regular file: read exactly the size it has, then make sure it had
-    // no more and did not change meanwhile. The buffer is not zeroed first.
-    const auto expected = static_cast<std::size_t>(before.st_size);
+// Reads exactly the size the file had when opened, then makes sure it had no
+// more and did not change meanwhile. The buffer is not zeroed first.
+bool FileContent::readRegular(int fd, std::size_t expected, const timespec& modified,
+                              QString& error) {
     data_ = allocate(expected + 1);
     std::size_t used = 0;
     while (used <= expected) {
-        const ssize_t got = readSome(file.get(), data_.get() + used, expected + 1 - used);
+        const ssize_t got = readSome(fd, data_.get() + used, expected + 1 - used);
         if (got < 0) {
             error = systemError(errno);
             clear();
@@ -170,14 +201,50 @@ bool FileContent::read(const std::string& name, QString& error) {
         used += static_cast<std::size_t>(got);
     }
     struct stat after {};
-    if (used != expected || ::fstat(file.get(), &after) != 0 || after.st_size != before.st_size ||
-        !sameTime(after.st_mtim, before.st_mtim)) {
+    if (used != expected || ::fstat(fd, &after) != 0 ||
+        static_cast<std::size_t>(after.st_size) != expected || !sameTime(after.st_mtim, modified)) {
         error = changedError();
         changed_ = true;
         clear();
         return false;
     }
     size_ = used;
+    return true;
+}
+
+bool FileContent::mapRegular(int fd, std::size_t size, const timespec& modified) {
+    void* const p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) {
+        return false;
+    }
+    Buffer mapping(static_cast<char*>(p), Release{size});
+    auto guard = std::make_unique<MappingGuard>(p, size);
+    if (!guard->active()) {
+        return false;
+    }
+    // A hint, no harm when refused: when the file is not yet in memory, it
+    // is read in as huge pages, and mapped so, which spares the processor
+    // most of its page-table misses on this mapping and on the next ones.
+    // (MAP_POPULATE and MADV_SEQUENTIAL made no measurable difference.)
+    ::madvise(p, size, MADV_HUGEPAGE);
+    data_ = std::move(mapping);
+    size_ = size;
+    guard_ = std::move(guard);
+    mappedTime_ = modified;
+    return true;
+}
+
+bool FileContent::intact(QString& error) {
+    if (!guard_) {
+        return true;
+    }
+    struct stat now {};
+    if (guard_->faulted() || ::fstat(mappedFile_, &now) != 0 ||
+        static_cast<std::size_t>(now.st_size) != size_ || !sameTime(now.st_mtim, mappedTime_)) {
+        error = changedError();
+        changed_ = true;
+        return false;
+    }
     return true;
 }
 

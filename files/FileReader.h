@@ -1,16 +1,26 @@
 // Reading a whole file into memory, and file names as the system holds them.
 //
-// The file is read (not mapped): a mapped file that another program shrinks
-// kills the reader with SIGBUS on the next access, whereas a read just comes
-// up short. A file that changes while it is read (shorter or longer than it
-// was when opened, or modified) is an error, never half a text.
+// A file is read into fresh memory (read()) or mapped (map()). Reading pays
+// for the memory: the system zeroes every new page before the read fills
+// it, which costs more than checking the text. A mapping shares the pages
+// the system already holds for the file, but a mapped file that another
+// program shrinks raises SIGBUS on the next access; MappingGuard.h turns
+// that into zeros and a note instead of the end of the process.
+//
+// Either way, a file that changes while it is read (shorter or longer than
+// it was when opened, or modified) is an error, never half a text: read()
+// finds out before it returns; after map(), the bytes are read later, so
+// the caller asks intact() once it has read them.
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include <QString>
+
+#include "MappingGuard.h"
 
 namespace tavrik::files {
 
@@ -27,15 +37,28 @@ QString argumentFromBytes(std::string_view bytes);
 class FileContent {
   public:
     FileContent() = default;
+    ~FileContent();
+    FileContent(const FileContent&) = delete;
+    FileContent& operator=(const FileContent&) = delete;
 
     // Reads the file `name` ("-": standard input) whole. On failure returns
     // false and puts a reason (without the file name) into `error`.
     bool read(const std::string& name, QString& error);
+    // The same, mapping a regular file instead of reading it; standard
+    // input, pipes and devices are read as by read(). The bytes stay mapped
+    // until clear() or the next read.
+    bool map(const std::string& name, QString& error);
+    // Whether the file is still as it was when mapped: no access to its
+    // bytes found the file shorter, and its size and modification time are
+    // unchanged. Otherwise sets changed() and puts the reason into `error`.
+    // Always true for bytes that were read (read() checked them).
+    bool intact(QString& error);
 
     std::string_view bytes() const { return {data_.get(), size_}; }
-    // After a failed read(): whether the file changed while it was read.
+    // After a failed read(), map() or intact(): whether the file changed
+    // while it was read.
     bool changed() const { return changed_; }
-    // Frees the bytes.
+    // Frees the bytes (unmaps them).
     void clear();
 
   private:
@@ -49,11 +72,19 @@ class FileContent {
     using Buffer = std::unique_ptr<char[], Release>;
     static Buffer allocate(std::size_t size);
 
+    bool open(const std::string& name, bool mapRegular, QString& error);
+    bool readRegular(int fd, std::size_t expected, const timespec& modified, QString& error);
+    bool mapRegular(int fd, std::size_t size, const timespec& modified);
     bool readStream(int fd, QString& error);
 
     Buffer data_{nullptr, Release{0}};
     std::size_t size_ = 0;
     bool changed_ = false;
+    // While the bytes are mapped: the guard of the mapping, and the open
+    // file with the modification time it had, to compare with afterwards.
+    std::unique_ptr<MappingGuard> guard_;
+    int mappedFile_ = -1;
+    timespec mappedTime_{};
 };
 
 }  // namespace tavrik::files

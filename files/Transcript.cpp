@@ -9,24 +9,34 @@ bool Transcript::read(const std::string& name, Encoding encoding, QString& error
     storage_.clear();
     warnings_.clear();
     encoding_ = TextEncoding::Utf8;
-    if (!content_.read(name, error)) {
+    if (!content_.map(name, error)) {
         return false;
     }
+    // The mapped bytes may have changed under the reading; that, when it
+    // happened, is the reason for whatever went wrong with them.
+    const auto fail = [this, &error](const QString& message) {
+        if (content_.intact(error)) {
+            error = message;
+        }
+        content_.clear();
+        return false;
+    };
     ReadError documentError;
     const auto kind = detectKind(content_.bytes(), name, documentError);
     if (!kind) {
-        error = documentError.message;
-        return false;
+        return fail(documentError.message);
     }
     if (*kind != DocumentKind::Text) {
         // A document: its text as the window would open it, no formats.
         const auto document =
             readDocumentBytes(content_.bytes(), name, {encoding, false}, documentError);
-        content_.clear();
         if (!document) {
-            error = documentError.message;
+            return fail(documentError.message);
+        }
+        if (!content_.intact(error)) {
             return false;
         }
+        content_.clear();
         storage_ = document->text.toStdString();
         text_ = storage_;
         encoding_ = document->encoding;
@@ -38,12 +48,14 @@ bool Transcript::read(const std::string& name, Encoding encoding, QString& error
     DecodeReport report;
     const auto text = decodeText(content_.bytes(), encoding, storage_, report);
     if (!text) {  // only an explicit Encoding::Utf8 refuses bytes
-        error = QStringLiteral("not valid UTF-8 (try --encoding windows-1251)");
-        content_.clear();
-        return false;
+        return fail(QStringLiteral("not valid UTF-8 (try --encoding windows-1251)"));
     }
     if (!storage_.empty() && text->data() == storage_.data()) {
-        content_.clear();  // the text was converted: the raw bytes are no longer needed
+        // The text was converted: the raw bytes are no longer needed.
+        if (!content_.intact(error)) {
+            return false;
+        }
+        content_.clear();
     }
     text_ = *text;
     encoding_ = report.encoding;
@@ -51,6 +63,10 @@ bool Transcript::read(const std::string& name, Encoding encoding, QString& error
         warnings_.push_back(warningMessage(name, report));
     }
     return true;
+}
+
+bool Transcript::intact(QString& error) {
+    return content_.intact(error);
 }
 
 }  // namespace tavrik::files

@@ -1,5 +1,5 @@
 // The engine's text of one input file, as tavrik-check reads it: the file
-// read whole (FileReader.h); a document (.docx, .odt, .html) read as the
+// mapped whole (FileReader.h); a document (.docx, .odt, .html) read as the
 // window opens it (Document.h); any other file decoded by the encoding
 // rules of TextDecoding.h, without a copy where none is needed; and the
 // warnings that reading gave.
@@ -23,8 +23,13 @@ class Transcript {
     // `error`.
     bool read(const std::string& name, Encoding encoding, QString& error);
 
-    // UTF-8 with CR LF line breaks. Valid until the next read().
+    // UTF-8 with CR LF line breaks. Valid until the next read(). It may be
+    // the file's own mapped bytes: ask intact() once it has been read.
     std::string_view text() const { return text_; }
+    // Whether the file stayed as it was while text() was read (after a
+    // check, and again after its report). Otherwise puts "the file changed
+    // while it was read" into `error`: the text read may have been zeros.
+    bool intact(QString& error);
     TextEncoding encoding() const { return encoding_; }
     // Each names the file; empty when the text was read without doubt.
     const std::vector<std::string>& warnings() const { return warnings_; }
