@@ -8,7 +8,8 @@
 #   scripts/bench-grep.sh            (environment: BUILD_DIR, SIZE_MB, BENCH_FILE, RUNS)
 #
 # Each command runs RUNS times (default 3) and the fastest run counts, since
-# the machine may be shared. Note: GNU grep notices that its output is
+# the machine may be shared; tavrik-check and `wc -l` take turns and their
+# medians count. Note: GNU grep notices that its output is
 # /dev/null and stops at the first match, so `grep -o ... > /dev/null` does
 # no extraction at all; it is shown for the record, and the comparison uses
 # grep with its output piped on (to wc -l, which also counts the matches).
@@ -36,8 +37,26 @@ source scripts/bench-timing.sh
 read -r grep_null_wall _ _ < <(best_of grep -oE "$pattern" "$file")
 read -r grep_wall grep_cpu _ < <(best_of sh -c "grep -oE '$pattern' '$file' | wc -l")
 read -r our_wall our_cpu our_rss < <(best_of "$tool" check "$file")
-read -r wc_wall _ _ < <(best_of wc -l "$file")
-read -r cli_wall _ cli_rss < <(best_of "$checker" --format summary "$file")
+read -r _ _ cli_rss < <(best_of "$checker" --format summary "$file")
+
+# tavrik-check against `wc -l`, side by side: the two take turns, RUNS
+# times, timed to the tenth of a millisecond (time(1) gives hundredths of a
+# second, too coarse for `wc -l`), and the medians count, so that a busy
+# moment of the machine weighs on both alike.
+wall_ms() {
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || true
+  local end=$EPOCHREALTIME
+  calc "(${end/,/.} - ${start/,/.}) * 1000"  # whatever the locale's decimal point
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+wc_times=() cli_times=()
+for ((i = 0; i < runs; i++)); do
+  wc_times+=("$(wall_ms wc -l "$file")")
+  cli_times+=("$(wall_ms "$checker" --format summary "$file")")
+done
+wc_ms=$(printf '%s\n' "${wc_times[@]}" | median)
+cli_ms=$(printf '%s\n' "${cli_times[@]}" | median)
 
 matches=$(grep -oE "$pattern" "$file" | wc -l)
 report=$("$tool" check "$file")
@@ -54,9 +73,10 @@ printf 'speed-up over grep            %6.1fx wall, %6.1fx CPU\n' \
   "$(calc "$grep_wall / $our_wall")" "$(calc "$grep_cpu / $our_cpu")"
 printf 'peak RSS                      %d MiB = %.2fx the text (the mapped file included)\n' \
   "$((our_rss / 1024))" "$(calc "$our_rss * 1024 / $bytes")"
-printf 'wc -l                         %6.2f s wall\n' "$wc_wall"
-printf 'tavrik-check --format summary %6.2f s wall = %.1fx wc -l, peak RSS %d MiB = %.2fx the text\n' \
-  "$cli_wall" "$(calc "$cli_wall / ($wc_wall > 0.001 ? $wc_wall : 0.001)")" "$((cli_rss / 1024))" \
+printf 'wc -l                         %6.1f ms wall (median of %d)\n' "$wc_ms" "$runs"
+printf 'tavrik-check --format summary %6.1f ms wall (median of %d, taking turns with wc -l) = %.1fx wc -l\n' \
+  "$cli_ms" "$runs" "$(calc "$cli_ms / ($wc_ms > 0.1 ? $wc_ms : 0.1)")"
+printf '  peak RSS %d MiB = %.2fx the text (the mapped file included)\n' "$((cli_rss / 1024))" \
   "$(calc "$cli_rss * 1024 / $bytes")"
 
 if [ "${PATHOLOGICAL:-0}" = 1 ]; then
