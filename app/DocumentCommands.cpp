@@ -158,9 +158,15 @@ bool DocumentCommands::openFile(const QString& path) {
     if (form_.checkRunning()) {
         return false;
     }
-    OpenedText opened;
+    // As a paste over the whole text: the formats of a document's runs go
+    // onto the format of the text it replaces, as a paste's own formatting
+    // would; in results mode that is the placeholder the reset puts in.
+    const QTextCharFormat base = form_.inResultsMode()
+                                     ? SourceEditor::placeholderFormat()
+                                     : QTextCursor(editor_.document()).charFormat();
+    OpenedDocument opened;
     try {
-        opened = reader_(path);
+        opened = reader_(path, base);
     } catch (const std::exception& error) {
         showErrorBox(&form_, QString::fromUtf8(error.what()));
         return false;
@@ -168,7 +174,7 @@ bool DocumentCommands::openFile(const QString& path) {
     if (form_.inResultsMode()) {
         form_.resetToInputMode();
     }
-    if (!replaceText(opened)) {
+    if (!replaceText(std::move(opened.document))) {
         return false;
     }
     if (!opened.warnings.isEmpty()) {
@@ -180,13 +186,10 @@ bool DocumentCommands::openFile(const QString& path) {
     return true;
 }
 
-bool DocumentCommands::replaceText(const OpenedText& opened) {
+bool DocumentCommands::replaceText(std::unique_ptr<QTextDocument> document) {
     editor_.setFocus();
-    // As a paste over the whole text: one undoable step, the caret at the
-    // end. The formats of a document's runs go onto the format of the text
-    // it replaces, as a paste's own formatting would.
-    const QTextCharFormat base = QTextCursor(editor_.document()).charFormat();
-    if (!editor_.replaceWholeText(buildDocument(opened, base))) {
+    // One undoable step, the caret at the end.
+    if (!editor_.replaceWholeText(std::move(document))) {
         return false;
     }
     editor_.ensureCursorVisible();

@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "DocumentReading.h"
 #include "DocumentWriter.h"
@@ -81,7 +82,7 @@ class DocumentCommands : public QObject {
     void updateTitle();
     void setFile(const QString& path, documents::SaveFormat format);
     bool saveTo(const QString& path, documents::SaveFormat format);
-    bool replaceText(const OpenedText& opened);
+    bool replaceText(std::unique_ptr<QTextDocument> document);
 
     TForm1& form_;
     SourceEditor& editor_;

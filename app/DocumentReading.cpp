@@ -2,13 +2,18 @@
 
 #include <QColor>
 #include <QDir>
-#include <QFile>
 #include <QFont>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "Document.h"
 
@@ -64,107 +69,143 @@ QString failure(const QString& path, const files::ReadError& error) {
     return QStringLiteral("Не удалось открыть файл «%1» (%2)").arg(name, error.message);
 }
 
-}  // namespace
-
-OpenedText readDocumentFile(const QString& path) {
-    files::ReadError error;
-    std::optional<files::Document> document = files::readDocument(path, {}, error);
-    if (!document) {
-        throw OpenError(failure(path, error));
-    }
-    OpenedText opened;
-    opened.text = std::move(document->text);
-    opened.runs.reserve(document->runs.size());
-    const files::CharFormat* previous = nullptr;
-    for (const files::FormatRun& run : document->runs) {
-        // One format object for runs of one format: shared, it compares
-        // and hashes at once.
-        opened.runs.push_back({run.offset, run.length,
-                               previous != nullptr && *previous == run.format
-                                   ? opened.runs.back().format
-                                   : charFormat(run.format)});
-        previous = &run.format;
-    }
-    opened.windows1251 = document->kind == files::DocumentKind::Text &&
-                         document->encoding == files::TextEncoding::Windows1251;
-    opened.warnings = std::move(document->warnings);
-    return opened;
-}
-
-namespace {
-
-// Positions of the text with each CR LF (or lone CR) as one '\n': the
-// document's positions. `dropped` gets the text positions of the CRs left out.
-QString documentText(const QString& text, std::vector<qsizetype>* dropped) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r') {
-            if (i + 1 < text.size() && text.at(i + 1) == u'\n') {
-                if (dropped != nullptr) {
-                    dropped->push_back(i);
-                }
-                continue;  // the LF that follows is the break
-            }
-            out.append(QLatin1Char('\n'));
-            continue;
-        }
-        out.append(c);
-    }
-    return out;
-}
-
-}  // namespace
-
-std::unique_ptr<QTextDocument> buildDocument(const OpenedText& opened,
-                                             const QTextCharFormat& base) {
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    std::vector<qsizetype> dropped;  // positions of the CRs of CR LF, ascending
-    const QString text = documentText(opened.text, opened.runs.empty() ? nullptr : &dropped);
-    QTextCursor cursor(document.get());
-    cursor.setBlockCharFormat(base);
-    if (opened.runs.empty()) {
-        cursor.insertText(text, base);
-    } else {
-        // The text goes in piece by piece, each in its format, always at the
-        // end: cheaper than formatting stretches of a text already in place,
-        // which splits its fragments and looks each position up.
-        const auto toDocument = [&](qsizetype at) {
-            const auto before = std::lower_bound(dropped.begin(), dropped.end(), at);
-            return std::clamp<qsizetype>(at - (before - dropped.begin()), 0, text.size());
-        };
+// Puts pieces of text one after the other at the end of a document, each
+// stretch in its format: cheaper than formatting stretches of a text
+// already in place, which splits its fragments and looks each position up.
+class DocumentAssembler {
+  public:
+    DocumentAssembler(QTextDocument& document, const QTextCharFormat& base)
+        : cursor_(&document), base_(base) {
+        cursor_.setBlockCharFormat(base);
         // One edit block: the document tells of its change once, at its
         // end, not after every piece.
-        cursor.beginEditBlock();
+        cursor_.beginEditBlock();
+    }
+
+    void add(const files::TextPiece& piece) {
+        const QString& text = piece.text;
         qsizetype done = 0;
         const auto insert = [&](qsizetype to, const QTextCharFormat& format) {
+            to = std::clamp<qsizetype>(to, done, text.size());
+            if (to > 0 && to < text.size() && text[to - 1] == u'\r' && text[to] == u'\n') {
+                ++to;  // a CR LF is one break: never split between two insertions
+            }
             if (to > done) {
-                cursor.insertText(text.mid(done, to - done), format);
+                // The document copies the characters: no copy of our own.
+                cursor_.insertText(QString::fromRawData(text.constData() + done, to - done),
+                                   format);
                 done = to;
             }
         };
-        // Runs of one format share one merged format (and the hash the
-        // document's format table computes of it).
-        QTextCharFormat runFormat;
-        QTextCharFormat merged = base;
-        for (const CharacterRun& run : opened.runs) {
-            const qsizetype from = std::max(done, toDocument(run.start));
-            const qsizetype to = std::max(from, toDocument(run.start + run.length));
-            insert(from, base);
-            if (!(run.format == runFormat)) {
-                runFormat = run.format;
-                merged = base;
-                merged.merge(run.format);
-            }
-            insert(to, merged);
+        for (const files::FormatRun& run : piece.runs) {
+            insert(run.offset, base_);
+            insert(run.offset + run.length, merged(run.format));
         }
-        insert(text.size(), base);
-        cursor.endEditBlock();
+        insert(text.size(), base_);
+    }
+
+    void finish() { cursor_.endEditBlock(); }
+
+  private:
+    // The base with `format` merged onto it, one object for each format
+    // met: shared, it compares and hashes at once in the document's table
+    // of formats.
+    const QTextCharFormat& merged(const files::CharFormat& format) {
+        if (last_ < formats_.size() && formats_[last_].first == format) {
+            return formats_[last_].second;
+        }
+        for (last_ = 0; last_ < formats_.size(); ++last_) {
+            if (formats_[last_].first == format) {
+                return formats_[last_].second;
+            }
+        }
+        QTextCharFormat out = base_;
+        out.merge(charFormat(format));
+        formats_.emplace_back(format, out);
+        return formats_[last_].second;
+    }
+
+    QTextCursor cursor_;
+    QTextCharFormat base_;
+    std::vector<std::pair<files::CharFormat, QTextCharFormat>> formats_;
+    std::size_t last_ = 0;
+};
+
+// The pieces the reading thread hands over to the building one.
+struct PieceQueue {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<files::TextPiece> pieces;
+    bool done = false;
+};
+
+}  // namespace
+
+OpenedDocument readDocumentFile(const QString& path, const QTextCharFormat& base) {
+    PieceQueue queue;
+    files::ReadOptions options;
+    options.pieces = [&queue](files::TextPiece&& piece) {
+        {
+            const std::lock_guard lock(queue.mutex);
+            queue.pieces.push_back(std::move(piece));
+        }
+        queue.ready.notify_one();
+    };
+    files::ReadError error;
+    std::optional<files::Document> read;
+    std::exception_ptr thrown;
+    std::thread reader([&, path] {
+        try {
+            read = files::readDocument(path, options, error);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(queue.mutex);
+            queue.done = true;
+        }
+        queue.ready.notify_one();
+    });
+    // However this thread leaves, the reader has finished first.
+    struct Join {
+        std::thread& thread;
+        ~Join() {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } join{reader};
+
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    DocumentAssembler assembler(*document, base);
+    for (bool done = false; !done;) {
+        std::deque<files::TextPiece> taken;
+        {
+            std::unique_lock lock(queue.mutex);
+            queue.ready.wait(lock, [&queue] { return queue.done || !queue.pieces.empty(); });
+            taken.swap(queue.pieces);
+            done = queue.done;  // every piece came before
+        }
+        for (const files::TextPiece& piece : taken) {
+            assembler.add(piece);
+        }
+    }
+    assembler.finish();
+    reader.join();
+    if (thrown) {
+        std::rethrow_exception(thrown);
+    }
+    if (!read) {
+        throw OpenError(failure(path, error));
     }
     document->setUndoRedoEnabled(true);
-    return document;
+    OpenedDocument opened;
+    opened.document = std::move(document);
+    opened.windows1251 = read->kind == files::DocumentKind::Text &&
+                         read->encoding == files::TextEncoding::Windows1251;
+    opened.warnings = std::move(read->warnings);
+    return opened;
 }
 
 }  // namespace tavrik::app

@@ -1,6 +1,7 @@
-// What the window takes from a file it opens: the text, as selecting all of
-// the document and pasting it would give it (paragraphs joined by CR LF), the
-// character formats of its runs, and the encoding of a plain-text file.
+// What the window takes from a file it opens: a document of its text, as
+// selecting all of it and pasting it would give it (paragraphs as blocks),
+// with the character formats of its runs, and the encoding of a plain-text
+// file.
 #pragma once
 
 #include <QString>
@@ -9,23 +10,14 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 class QTextDocument;
 
 namespace tavrik::app {
 
-// The character format of `length` characters from `start` (positions in
-// OpenedText::text, a CR LF counting two).
-struct CharacterRun {
-    qsizetype start = 0;
-    qsizetype length = 0;
-    QTextCharFormat format;
-};
-
-struct OpenedText {
-    QString text;  // line breaks as CR LF (a lone CR or LF is a break as well)
-    std::vector<CharacterRun> runs;
+struct OpenedDocument {
+    // Its undo history empty and on; no layout yet.
+    std::unique_ptr<QTextDocument> document;
     bool windows1251 = false;  // a plain-text file read as Windows-1251
     QStringList warnings;      // each names the file: a guessed encoding, replaced bytes
 };
@@ -36,15 +28,16 @@ class OpenError : public std::runtime_error {
     explicit OpenError(const QString& message);
 };
 
-// Reads a file for the window; throws OpenError.
-using DocumentReader = std::function<OpenedText(const QString& path)>;
+// Reads a file for the window into a document whose text is in the format
+// `base`, the runs' formats merged onto it; throws OpenError.
+using DocumentReader =
+    std::function<OpenedDocument(const QString& path, const QTextCharFormat& base)>;
 
-// The program's reader: texts and documents by their content (files/Document.h).
-OpenedText readDocumentFile(const QString& path);
-
-// A document of the text, its breaks as paragraphs, in the format `base`
-// with the runs' formats merged onto it.
-std::unique_ptr<QTextDocument> buildDocument(const OpenedText& opened,
-                                             const QTextCharFormat& base = {});
+// The program's reader: texts and documents by their content
+// (files/Document.h). The file is read on a thread of its own while the
+// calling thread builds the document from the paragraphs already read, so
+// that the two halves of a large document's opening take the time of the
+// longer one rather than of both.
+OpenedDocument readDocumentFile(const QString& path, const QTextCharFormat& base = {});
 
 }  // namespace tavrik::app

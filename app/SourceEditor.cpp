@@ -139,7 +139,7 @@ void SourceEditor::setWordWrap(bool on) {
     setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
-void SourceEditor::replaceWithPlaceholder(const QString& text) {
+QTextCharFormat SourceEditor::placeholderFormat() {
     QTextCharFormat format;
     format.setFontFamilies({QStringLiteral("MS Sans Serif")});
     format.setFontPointSize(8);
@@ -147,7 +147,11 @@ void SourceEditor::replaceWithPlaceholder(const QString& text) {
     format.setFontItalic(false);
     format.setFontUnderline(false);
     format.setForeground(QColor(0, 0, 0));
+    return format;
+}
 
+void SourceEditor::replaceWithPlaceholder(const QString& text) {
+    const QTextCharFormat format = placeholderFormat();
     // The old text is thrown away whole: no need to reformat it first.
     document()->clear();
     QTextCursor cursor(document());

@@ -15,6 +15,7 @@
 
 #include <QList>
 #include <QPlainTextEdit>
+#include <QTextCharFormat>
 #include <memory>
 #include <utility>
 
@@ -36,9 +37,11 @@ class SourceEditor : public QPlainTextEdit {
     void setWordWrap(bool on);
     bool wordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
 
-    // Replaces the whole text by `text` in MS Sans Serif 8 pt, black, not
-    // bold, italic or underlined, and selects it all.
+    // Replaces the whole text by `text` in placeholderFormat() and selects
+    // it all.
     void replaceWithPlaceholder(const QString& text);
+    // MS Sans Serif 8 pt, black, not bold, italic or underlined.
+    static QTextCharFormat placeholderFormat();
 
     // Replaces the whole text at once, as a paste over the whole text would,
     // whatever is selected. This is the path of every paste that replaces

@@ -132,6 +132,10 @@ std::optional<Document> readDocumentBytes(std::string_view bytes, std::string_vi
         return std::nullopt;
     }
     document.text = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
+    if (options.pieces) {
+        options.pieces({std::move(document.text), {}});
+        document.text.clear();
+    }
     document.encoding = report.encoding;
     if (report.hasWarning()) {
         document.warnings.append(QString::fromStdString(warningMessage(name, report)));

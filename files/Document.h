@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ struct FormatRun {
     qsizetype offset = 0;
     qsizetype length = 0;
     CharFormat format;
+
+    bool operator==(const FormatRun&) const = default;
 };
 
 enum class DocumentKind : std::uint8_t { Text, Docx, Odt, Html };
@@ -105,9 +108,22 @@ struct ReadError {
     QString message;  // English, one line, without the file's name
 };
 
+// A stretch of a document's text as it is read: whole paragraphs, its runs'
+// offsets counted from the piece's start. The pieces one after the other
+// are the text and runs readDocument() would give.
+struct TextPiece {
+    QString text;
+    std::vector<FormatRun> runs;
+};
+
 struct ReadOptions {
     Encoding encoding = Encoding::Auto;  // for text files
     bool formats = true;                 // false: text only (tavrik-check)
+    // When set, the text and runs are handed over in pieces as they are read
+    // (on the reading thread), and the Document holds none. A text file's
+    // text comes as one piece. Should reading fail, the pieces handed over
+    // so far are not a document.
+    std::function<void(TextPiece&&)> pieces;
 };
 
 // Limits on a zip member: past either, the document is refused as TooLarge.

@@ -1,8 +1,31 @@
 #include "DocumentBuilder.h"
 
+#include <algorithm>
+
 namespace tavrik::files {
 
+namespace {
+
+// A piece is handed over at the first paragraph's start past this many
+// characters: small enough that the one who takes the pieces starts early,
+// large enough that handing over costs nothing next to reading.
+constexpr qsizetype kPieceCharacters = qsizetype{1} << 15;
+
+bool endsWithBreak(const QString& text, qsizetype end) {
+    return end >= 2 && text[end - 2] == u'\r' && text[end - 1] == u'\n';
+}
+
+}  // namespace
+
+void DocumentBuilder::reserve(qsizetype characters) {
+    text_.reserve(pieces_ ? std::min(characters, kPieceCharacters + kPieceCharacters / 2)
+                          : characters);
+}
+
 void DocumentBuilder::startParagraph() {
+    if (pieces_ && text_.size() >= kPieceCharacters) {
+        handOver();
+    }
     if (started_) {
         text_ += QStringLiteral("\r\n");
     }
@@ -41,7 +64,61 @@ void DocumentBuilder::dropLast(QChar c) {
     }
 }
 
+void DocumentBuilder::dropTrailingBreaks() {
+    qsizetype end = text_.size();
+    while (endsWithBreak(text_, end)) {
+        end -= 2;
+    }
+    text_.truncate(end);
+    paragraphStart_ = std::min(paragraphStart_, end);
+    while (!runs_.empty() && runs_.back().offset >= end) {
+        runs_.pop_back();
+    }
+    if (!runs_.empty()) {
+        runs_.back().length = std::min(runs_.back().length, end - runs_.back().offset);
+    }
+}
+
+void DocumentBuilder::handOver() {
+    qsizetype end = text_.size();
+    while (endsWithBreak(text_, end)) {
+        end -= 2;
+    }
+    if (end == 0) {
+        return;
+    }
+    TextPiece piece;
+    std::vector<FormatRun> rest;
+    for (FormatRun& run : runs_) {
+        if (run.offset + run.length <= end) {
+            continue;
+        }
+        const qsizetype from = std::max(run.offset, end);
+        rest.push_back({from - end, run.offset + run.length - from, run.format});
+        run.length = from - run.offset;
+    }
+    std::erase_if(runs_, [](const FormatRun& run) { return run.length == 0; });
+    piece.runs = std::move(runs_);
+    runs_ = std::move(rest);
+    QString tail = text_.mid(end);
+    text_.truncate(end);
+    piece.text = std::move(text_);
+    text_ = std::move(tail);
+    text_.reserve(kPieceCharacters + kPieceCharacters / 2);
+    paragraphStart_ = std::max<qsizetype>(0, paragraphStart_ - end);
+    pieces_(std::move(piece));
+}
+
 void DocumentBuilder::finish(Document& document) {
+    if (pieces_) {
+        handOver();
+        if (!text_.isEmpty()) {
+            pieces_({std::move(text_), std::move(runs_)});
+        }
+        text_.clear();
+        runs_.clear();
+        return;
+    }
     if (text_.capacity() > text_.size() + text_.size() / 4 + 1024) {
         text_.squeeze();  // a reservation that was too generous
     }

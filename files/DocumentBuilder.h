@@ -11,9 +11,13 @@ namespace tavrik::files {
 
 class DocumentBuilder {
   public:
-    explicit DocumentBuilder(bool formats) : formats_(formats) {}
+    // With `options.pieces` set, the text goes out in pieces of whole
+    // paragraphs as it is collected.
+    explicit DocumentBuilder(const ReadOptions& options)
+        : formats_(options.formats), pieces_(options.pieces) {}
 
-    void reserve(qsizetype characters) { text_.reserve(characters); }
+    // Room for `characters` of text (of a piece's worth, when in pieces).
+    void reserve(qsizetype characters);
 
     // Starts a new paragraph: a CR LF before it unless it is the first.
     void startParagraph();
@@ -29,11 +33,19 @@ class DocumentBuilder {
     // drops a collapsed space at the end of a line).
     void dropLast(QChar c);
 
-    // Moves the text and runs into `document`.
+    // Removes the line breaks (CR LF) at the end of the text.
+    void dropTrailingBreaks();
+
+    // Moves the text and runs into `document`, or hands over the last piece.
     void finish(Document& document);
 
   private:
+    // Hands over the text collected so far, but for the line breaks at its
+    // end: they go with the next piece, which may still drop them.
+    void handOver();
+
     bool formats_;
+    const std::function<void(TextPiece&&)>& pieces_;
     bool started_ = false;
     qsizetype paragraphStart_ = 0;
     QString text_;

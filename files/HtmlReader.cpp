@@ -389,18 +389,16 @@ std::optional<Document> readHtml(std::string_view bytes, std::string_view name,
         error = {ReadFailure::Damaged, QStringLiteral("the HTML cannot be read")};
         return std::nullopt;
     }
-    DocumentBuilder builder(options.formats);
+    DocumentBuilder builder(options);
     StyleSheet sheet;
     sheet.collect(xmlDocGetRootElement(tree));
     HtmlWalker walker(builder, options.formats, sheet);
     walker.walk(xmlDocGetRootElement(tree), CharFormat{}, WhiteSpace::Collapse);
     walker.finish();
     xmlFreeDoc(tree);
-    builder.finish(document);
     // Block edges leave no line behind the last.
-    while (document.text.endsWith(QStringLiteral("\r\n"))) {
-        document.text.chop(2);
-    }
+    builder.dropTrailingBreaks();
+    builder.finish(document);
     return document;
 }
 

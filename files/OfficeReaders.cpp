@@ -755,7 +755,7 @@ template <typename Reader, typename Styles>
 bool readPart(const std::string& bytes, const char* part, const ReadOptions& options,
               Styles& styles, Document& document, ReadError& error) {
     QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
-    DocumentBuilder builder(options.formats);
+    DocumentBuilder builder(options);
     // The text is a fraction of its markup: room for a third of its bytes
     // saves copying the text over as it grows.
     builder.reserve(qsizetype(bytes.size() / 3));
@@ -805,7 +805,7 @@ std::optional<Document> readDocx(const ZipArchive& zip, const ReadOptions& optio
     if (!readStylesPart(zip, "word/styles.xml", options, styles, error)) {
         return std::nullopt;
     }
-    DocumentBuilder builder(options.formats);
+    DocumentBuilder builder(options);
     // The text is a fraction of its markup: room for a third of its bytes
     // saves copying the text over as it grows.
     builder.reserve(qsizetype(bytes->size() / 3));

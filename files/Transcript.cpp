@@ -29,7 +29,7 @@ bool Transcript::read(const std::string& name, Encoding encoding, QString& error
     if (*kind != DocumentKind::Text) {
         // A document: its text as the window would open it, no formats.
         const auto document =
-            readDocumentBytes(content_.bytes(), name, {encoding, false}, documentError);
+            readDocumentBytes(content_.bytes(), name, {encoding, false, {}}, documentError);
         if (!document) {
             return fail(documentError.message);
         }

@@ -224,6 +224,14 @@ class DocumentCommandsTest : public QObject {
         QVERIFY(form_->findChild<QPushButton*>("Button2")->isVisible());
         QVERIFY(form_->resultsTable()->resultsModel()->result() == nullptr);
         QCOMPARE(text(), QStringLiteral("новый текст"));
+        // In the format a paste over the placeholder the reset puts in gives.
+        QTextCursor at(form_->editor()->document());
+        at.setPosition(1);
+        const QTextCharFormat opened = at.charFormat();
+        form_->resetToInputMode();
+        at = QTextCursor(form_->editor()->document());
+        at.setPosition(1);
+        QCOMPARE(opened, at.charFormat());
     }
 
     void failedOpenKeepsTheText() {

@@ -11,7 +11,6 @@
 #include "DocumentReading.h"
 #include "DocumentWriter.h"
 
-using tavrik::app::buildDocument;
 using tavrik::app::readDocumentFile;
 using tavrik::documents::documentPlainText;
 using tavrik::documents::SaveFormat;
@@ -80,15 +79,19 @@ class DocumentRoundTripTest : public QObject {
         fill(saved);
         tavrik::documents::saveDocument(saved, path, static_cast<SaveFormat>(format));
 
-        const tavrik::app::OpenedText opened = readDocumentFile(path);
+        const tavrik::app::OpenedDocument opened = readDocumentFile(path);
         QCOMPARE(opened.windows1251, format == int(SaveFormat::TextWindows1251));
-        const auto document = buildDocument(opened);
+        const QTextDocument* document = opened.document.get();
         // Exactly: Qt's HTML keeps double spaces and tabs through
         // white-space: pre-wrap in its style sheet, and the reader honours it.
-        QCOMPARE(opened.text, kText);
         QCOMPARE(documentPlainText(*document), kText);
         if (!formats) {
-            QVERIFY(opened.runs.empty());
+            // One format throughout, the base's.
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                for (auto it = block.begin(); !it.atEnd(); ++it) {
+                    QCOMPARE(it.fragment().charFormat(), QTextCharFormat());
+                }
+            }
             return;
         }
         const QTextCharFormat bold = formatOf(*document, QStringLiteral("жирный"));
@@ -103,6 +106,50 @@ class DocumentRoundTripTest : public QObject {
         QVERIFY(formatOf(*document, QStringLiteral("(подчёркнуто)")).fontUnderline());
         const QTextCharFormat plain = formatOf(*document, QStringLiteral("Начало"));
         QVERIFY(plain.fontWeight() != QFont::Bold && !plain.fontItalic() && !plain.fontUnderline());
+    }
+
+    // A document long enough to be read in many pieces and built from them
+    // as they come: every line whole, each timecode bold and nothing else,
+    // in the base format asked for.
+    void longDocumentOpensWhole() {
+        QString text;
+        for (int i = 0; i < 4000; ++i) {
+            text += QStringLiteral("%1:%2:00 Строка номер %3\t«конец»\n")
+                        .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i);
+        }
+        text += QStringLiteral("последняя");
+        QTextDocument saved;
+        saved.setPlainText(text);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        for (QTextBlock block = saved.begin(); block.isValid(); block = block.next()) {
+            if (block.text().size() > 8) {
+                QTextCursor cursor(block);
+                cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 8);
+                cursor.mergeCharFormat(bold);
+            }
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.docx"));
+        tavrik::documents::saveDocument(saved, path, SaveFormat::Docx);
+
+        QTextCharFormat base;
+        base.setFontPointSize(11);
+        const tavrik::app::OpenedDocument opened = readDocumentFile(path, base);
+        QCOMPARE(documentPlainText(*opened.document),
+                 QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+        QCOMPARE(opened.document->blockCount(), 4001);
+        for (QTextBlock block = opened.document->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const bool timecode = fragment.position() == block.position() &&
+                                      fragment.length() == 8 && block.text().size() > 8;
+                QCOMPARE(fragment.charFormat().fontWeight() == QFont::Bold, timecode);
+                QCOMPARE(fragment.charFormat().fontPointSize(), 11.0);
+            }
+        }
     }
 };
 

@@ -140,7 +140,7 @@ TEST(DocxReader, Formats) {
     // Without formats, the same text and no runs.
     const auto bare = tavrik::files::readDocumentBytes(
         tavrik::test::makeDocx("<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r></w:p>"), "b.docx",
-        {tavrik::files::Encoding::Auto, false}, error);
+        {tavrik::files::Encoding::Auto, false, {}}, error);
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->text, QStringLiteral("b"));
     EXPECT_TRUE(bare->runs.empty());
@@ -237,7 +237,7 @@ TEST(DocxReader, Styles) {
     // matter for the text.
     const auto bare =
         tavrik::files::readDocumentBytes(tavrik::test::makeDocx(body, "<w:style"), "b.docx",
-                                         {tavrik::files::Encoding::Auto, false}, error);
+                                         {tavrik::files::Encoding::Auto, false, {}}, error);
     ASSERT_TRUE(bare) << error.message.toStdString();
     EXPECT_EQ(bare->text, document->text);
     const auto damaged = read(tavrik::test::makeDocx(body, "<w:style"), "d.docx", error);
@@ -517,6 +517,84 @@ TEST(Documents, SameTextInEveryFormat) {
         const auto document = read(bytes, name, error);
         ASSERT_TRUE(document) << name << ": " << error.message.toStdString();
         EXPECT_EQ(document->text, text) << name;
+    }
+}
+
+// Runs with adjacent ones of one format joined: the same formatting however
+// it was cut up.
+std::vector<tavrik::files::FormatRun> joined(const std::vector<tavrik::files::FormatRun>& runs) {
+    std::vector<tavrik::files::FormatRun> out;
+    for (const auto& run : runs) {
+        if (!out.empty() && out.back().offset + out.back().length == run.offset &&
+            out.back().format == run.format) {
+            out.back().length += run.length;
+        } else {
+            out.push_back(run);
+        }
+    }
+    return out;
+}
+
+// Read in pieces, a document gives the same text and formats as read whole,
+// in pieces of whole paragraphs. The documents are large enough to come in
+// several pieces, with runs, line breaks and trailing breaks at their edges.
+TEST(Documents, PiecesMakeTheWholeDocument) {
+    std::string docx;
+    std::string odt;
+    std::string html = "<html><body>";
+    QString text;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = std::to_string(i);
+        docx += "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>00:00:" + n +
+                "</w:t></w:r><w:r><w:t xml:space=\"preserve\"> абзац  номер " + n + "</w:t></w:r>" +
+                (i % 7 == 0 ? "<w:r><w:br/></w:r>" : "") + "</w:p>";
+        odt += "<text:p><text:span text:style-name=\"B\">00:00:" + n +
+               "</text:span> абзац<text:s text:c=\"2\"/>номер " + n + "</text:p>";
+        // Line breaks at a paragraph's end, and bold that takes one in.
+        html += i % 5 == 0   ? "<pre><b>00:00:" + n + " абзац\n</b></pre>"
+                : i % 5 == 1 ? "<p><b>00:00:" + n + "</b> абзац<br></p>"
+                             : "<p><b>00:00:" + n + "</b> абзац номер " + n + "</p>";
+        text += QStringLiteral("00:00:%1 абзац номер %1\r\n").arg(i);
+    }
+    docx += "<w:p/><w:p/>";  // empty paragraphs at the end are lines of the text
+    html += "<p>конец<br><br></p><p></p></body></html>";
+    const std::string odtStyles =
+        "<style:style style:name=\"B\" style:family=\"text\">"
+        "<style:text-properties fo:font-weight=\"bold\"/></style:style>";
+    for (const auto& [bytes, name] :
+         {std::pair{tavrik::test::makeDocx(docx), "p.docx"},
+          std::pair{tavrik::test::makeOdt(odt, odtStyles), "p.odt"}, std::pair{html, "p.html"},
+          std::pair{text.toStdString(), "p.txt"}}) {
+        ReadError error;
+        const auto whole = read(bytes, name, error);
+        ASSERT_TRUE(whole) << name << ": " << error.message.toStdString();
+        std::vector<tavrik::files::TextPiece> pieces;
+        tavrik::files::ReadOptions options;
+        options.pieces = [&pieces](tavrik::files::TextPiece&& piece) {
+            pieces.push_back(std::move(piece));
+        };
+        const auto inPieces = tavrik::files::readDocumentBytes(bytes, name, options, error);
+        ASSERT_TRUE(inPieces) << name << ": " << error.message.toStdString();
+        EXPECT_TRUE(inPieces->text.isEmpty() && inPieces->runs.empty()) << name;
+        QString pieced;
+        std::vector<tavrik::files::FormatRun> runs;
+        for (const auto& piece : pieces) {
+            if (!pieced.isEmpty()) {
+                EXPECT_TRUE(piece.text.startsWith(QStringLiteral("\r\n"))) << name;
+            }
+            for (auto run : piece.runs) {
+                EXPECT_TRUE(run.length > 0 && run.offset + run.length <= piece.text.size()) << name;
+                run.offset += pieced.size();
+                runs.push_back(run);
+            }
+            pieced += piece.text;
+        }
+        EXPECT_EQ(pieced, whole->text) << name;
+        EXPECT_EQ(joined(runs), joined(whole->runs)) << name;
+        if (std::string_view(name) != "p.txt") {
+            EXPECT_GT(pieces.size(), 1u) << name;
+            EXPECT_FALSE(runs.empty()) << name;
+        }
     }
 }
 
