@@ -86,11 +86,15 @@ if [ "${PATHOLOGICAL:-0}" = 1 ]; then
     "$tool" pathological "$pfile" "$size" "$kind" >/dev/null
     cat "$pfile" >/dev/null
     read -r p_wall _ p_rss < <(best_of "$tool" check "$pfile")
+    read -r c_wall _ c_rss < <(best_of "$checker" --format summary "$pfile")
     rows=$("$tool" check "$pfile" | sed -n 's/^rows *//p')
     printf '  %-10s %6.2f s = %.1fx the transcript, peak RSS %d MiB = %.2fx the text, %s rows (%.1f B/row above the text)\n' \
       "$kind" "$p_wall" "$(calc "$p_wall / $our_wall")" "$((p_rss / 1024))" \
       "$(calc "$p_rss * 1024 / $bytes")" "$rows" \
       "$(calc "($p_rss * 1024 - $bytes) / ($rows > 0 ? $rows : 1)")"
+    printf '  %-10s %6.2f s with tavrik-check --format summary, peak RSS %d MiB = %.2fx the text (%.1f B/row above 3x)\n' \
+      "" "$c_wall" "$((c_rss / 1024))" "$(calc "$c_rss * 1024 / $bytes")" \
+      "$(calc "($c_rss * 1024 - 3 * $bytes) / ($rows > 0 ? $rows : 1)")"
     rm -f "$pfile"
   done
 fi
