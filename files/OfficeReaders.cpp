@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -284,15 +283,21 @@ class DocxReader {
     DocxReader(DocumentBuilder& out, bool formats, DocxStyles& styles)
         : out_(out), formats_(formats), styles_(styles) {}
 
-    // Reads `bytes`; false with `error` set when they are not well-formed.
-    bool read(const std::string& bytes, ReadError& error) {
+    DocxReader(const DocxReader&) = delete;
+    DocxReader& operator=(const DocxReader&) = delete;
+    ~DocxReader() {
+        if (context_ != nullptr) {
+            xmlFreeParserCtxt(context_);
+        }
+    }
+
+    // Reads the part as it is inflated, chunk by chunk, so that its text
+    // comes out while the rest is still packed; false with `error` set when
+    // it is not well-formed, or does not inflate (which wins: a zip bomb
+    // is a bomb, whatever it holds).
+    bool read(const ZipArchive& zip, ReadError& error) {
         static std::once_flag initialised;
         std::call_once(initialised, [] { xmlInitParser(); });
-        if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-            error = {ReadFailure::TooLarge,
-                     QStringLiteral("word/document.xml is larger than 2 GB")};
-            return false;
-        }
         xmlSAXHandler sax{};
         sax.initialized = XML_SAX2_MAGIC;
         sax.startElementNs = &DocxReader::onStart;
@@ -300,44 +305,47 @@ class DocxReader {
         sax.characters = &DocxReader::onCharacters;
         sax.cdataBlock = &DocxReader::onCharacters;
         sax.serror = [](void*, xmlErrorPtr) {};  // the error is taken from the context
-        xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
-        if (context == nullptr) {
+        context_ = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+        if (context_ == nullptr) {
             error = {ReadFailure::Damaged, QStringLiteral("word/document.xml cannot be parsed")};
             return false;
         }
         // No network, no entities from the DTD; a long paragraph of text is
         // not refused as huge.
         xmlCtxtUseOptions(
-            context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+            context_, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
         frames_.push_back({Kind::Outside, {}, {}, {}});
-        // In chunks: the parser copies what it is given and moves what it
-        // has not parsed yet to its buffer's start as it goes, which over
-        // the whole part at once is a copy of megabytes again and again.
-        constexpr std::size_t kChunk = 64 * 1024;
+        // The parser copies what it is given and moves what it has not
+        // parsed yet to its buffer's start as it goes: chunks of the
+        // inflater's size keep that small.
         int failed = 0;
-        for (std::size_t at = 0; failed == 0;) {
-            const std::size_t size = std::min(kChunk, bytes.size() - at);
-            const bool last = at + size == bytes.size();
-            failed =
-                xmlParseChunk(context, bytes.data() + at, static_cast<int>(size), last ? 1 : 0);
-            at += size;
-            if (last) {
-                break;
-            }
+        const bool inflated = zip.inflate(
+            "word/document.xml",
+            [&](std::string_view chunk) {
+                if (failed == 0) {
+                    failed =
+                        xmlParseChunk(context_, chunk.data(), static_cast<int>(chunk.size()), 0);
+                }
+            },
+            error);
+        if (!inflated) {
+            return false;
         }
-        const bool ok = failed == 0 && context->wellFormed != 0 && context->nsWellFormed != 0;
-        if (!ok) {
-            const xmlError* last = xmlCtxtGetLastError(context);
-            const QString message = last != nullptr && last->message != nullptr
-                                        ? QString::fromUtf8(last->message).trimmed()
-                                        : QStringLiteral("unknown error");
-            error = {ReadFailure::Damaged, QStringLiteral("word/document.xml is not well-formed "
-                                                          "XML (line %1: %2)")
-                                               .arg(last != nullptr ? last->line : 0)
-                                               .arg(message)};
+        if (failed == 0) {
+            failed = xmlParseChunk(context_, nullptr, 0, 1);
         }
-        xmlFreeParserCtxt(context);
-        return ok;
+        if (failed == 0 && context_->wellFormed != 0 && context_->nsWellFormed != 0) {
+            return true;
+        }
+        const xmlError* last = xmlCtxtGetLastError(context_);
+        const QString message = last != nullptr && last->message != nullptr
+                                    ? QString::fromUtf8(last->message).trimmed()
+                                    : QStringLiteral("unknown error");
+        error = {ReadFailure::Damaged, QStringLiteral("word/document.xml is not well-formed "
+                                                      "XML (line %1: %2)")
+                                           .arg(last != nullptr ? last->line : 0)
+                                           .arg(message)};
+        return false;
     }
 
   private:
@@ -512,6 +520,7 @@ class DocxReader {
     DocumentBuilder& out_;
     bool formats_;
     DocxStyles& styles_;
+    xmlParserCtxtPtr context_ = nullptr;
     std::vector<Frame> frames_;
     int skipDepth_ = 0;
 };
@@ -797,10 +806,6 @@ bool isOdtMimetype(std::string_view mimetype) {
 
 std::optional<Document> readDocx(const ZipArchive& zip, const ReadOptions& options,
                                  ReadError& error) {
-    const auto bytes = zip.read("word/document.xml", error);
-    if (!bytes) {
-        return std::nullopt;
-    }
     DocxStyles styles;
     if (!readStylesPart(zip, "word/styles.xml", options, styles, error)) {
         return std::nullopt;
@@ -808,8 +813,8 @@ std::optional<Document> readDocx(const ZipArchive& zip, const ReadOptions& optio
     DocumentBuilder builder(options);
     // The text is a fraction of its markup: room for a third of its bytes
     // saves copying the text over as it grows.
-    builder.reserve(qsizetype(bytes->size() / 3));
-    if (!DocxReader(builder, options.formats, styles).read(*bytes, error)) {
+    builder.reserve(qsizetype(zip.inflatedSize("word/document.xml") / 3));
+    if (!DocxReader(builder, options.formats, styles).read(zip, error)) {
         return std::nullopt;
     }
     Document document;

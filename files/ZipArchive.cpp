@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace tavrik::files {
 
@@ -13,6 +14,15 @@ namespace {
 // this size.
 constexpr std::int64_t kRatioFrom = std::int64_t{1} << 20;
 constexpr std::size_t kChunk = std::size_t{1} << 16;
+
+std::int64_t packedSize(const zip_stat_t& stat) {
+    return static_cast<std::int64_t>((stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : 0);
+}
+
+// How far a member may inflate.
+std::int64_t inflationLimit(const zip_stat_t& stat) {
+    return std::max(std::min(kMaxInflatedBytes, packedSize(stat) * kMaxInflationRatio), kRatioFrom);
+}
 
 }  // namespace
 
@@ -43,17 +53,37 @@ bool ZipArchive::contains(const char* name) const {
     return zip_name_locate(archive_, name, 0) >= 0;
 }
 
+std::int64_t ZipArchive::inflatedSize(const char* name) const {
+    zip_stat_t stat;
+    if (zip_stat(archive_, name, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+        return 0;
+    }
+    const auto size = static_cast<std::int64_t>(stat.size);
+    return size <= inflationLimit(stat) ? size : 0;
+}
+
 std::optional<std::string> ZipArchive::read(const char* name, ReadError& error) const {
+    std::string bytes;
+    // Within the limits, the declared size saves copying the bytes over as
+    // they grow; it is not trusted beyond that.
+    bytes.reserve(static_cast<std::size_t>(inflatedSize(name)));
+    if (!inflate(
+            name, [&bytes](std::string_view chunk) { bytes += chunk; }, error)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool ZipArchive::inflate(const char* name, const std::function<void(std::string_view)>& take,
+                         ReadError& error) const {
     const zip_int64_t index = zip_name_locate(archive_, name, 0);
     zip_stat_t stat;
     if (index < 0 || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
         error = {ReadFailure::Damaged, QStringLiteral("the archive has no %1").arg(name)};
-        return std::nullopt;
+        return false;
     }
-    const auto packed =
-        static_cast<std::int64_t>((stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : 0);
-    const std::int64_t limit =
-        std::max(std::min(kMaxInflatedBytes, packed * kMaxInflationRatio), kRatioFrom);
+    const auto packed = packedSize(stat);
+    const std::int64_t limit = inflationLimit(stat);
     const auto tooLarge = [&] {
         error = {ReadFailure::TooLarge,
                  QStringLiteral("%1 inflates past %2 bytes from %3 (a zip bomb?)")
@@ -63,44 +93,40 @@ std::optional<std::string> ZipArchive::read(const char* name, ReadError& error) 
     };
     if ((stat.valid & ZIP_STAT_SIZE) != 0 && static_cast<std::int64_t>(stat.size) > limit) {
         tooLarge();
-        return std::nullopt;
+        return false;
     }
     zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
     if (file == nullptr) {
         error = {ReadFailure::Damaged, QStringLiteral("%1 cannot be unpacked (%2)")
                                            .arg(name, QString::fromUtf8(zip_strerror(archive_)))};
-        return std::nullopt;
+        return false;
     }
-    std::string bytes;
-    // The declared size is not trusted: reading stops at the limit. Within
-    // the limit it saves copying the bytes over as they grow.
-    if ((stat.valid & ZIP_STAT_SIZE) != 0) {
-        bytes.reserve(static_cast<std::size_t>(stat.size) + kChunk);
-    }
+    // The declared size is not trusted: inflating stops at the limit.
+    std::vector<char> chunk(kChunk);
+    std::int64_t total = 0;
     for (;;) {
-        const std::size_t used = bytes.size();
-        bytes.resize(used + kChunk);
-        const zip_int64_t got = zip_fread(file, bytes.data() + used, kChunk);
+        const zip_int64_t got = zip_fread(file, chunk.data(), kChunk);
         if (got < 0) {
             error = {
                 ReadFailure::Damaged,
                 QStringLiteral("%1 cannot be unpacked (%2)")
                     .arg(name, QString::fromUtf8(zip_error_strerror(zip_file_get_error(file))))};
             zip_fclose(file);
-            return std::nullopt;
+            return false;
         }
-        bytes.resize(used + static_cast<std::size_t>(got));
-        if (static_cast<std::int64_t>(bytes.size()) > limit) {
+        total += got;
+        if (total > limit) {
             zip_fclose(file);
             tooLarge();
-            return std::nullopt;
+            return false;
         }
         if (got == 0) {
             break;
         }
+        take(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
     }
     zip_fclose(file);
-    return bytes;
+    return true;
 }
 
 }  // namespace tavrik::files

@@ -2,6 +2,8 @@
 // against members that inflate without end.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,16 @@ class ZipArchive {
     // size once it is over a megabyte, whatever its header claims; a member
     // that does not inflate is Damaged.
     std::optional<std::string> read(const char* name, ReadError& error) const;
+    // The same, the bytes handed to `take` chunk by chunk as they inflate
+    // (up to 64 KB each); false with `error` set where read() fails, once
+    // the member is found to be damaged or too large, which may be after
+    // some chunks were taken.
+    bool inflate(const char* name, const std::function<void(std::string_view)>& take,
+                 ReadError& error) const;
+    // What the member's header says it inflates to, when that is within
+    // the limits (else 0, as for no such member): good for a reservation,
+    // not to be trusted beyond it.
+    std::int64_t inflatedSize(const char* name) const;
 
   private:
     explicit ZipArchive(zip* archive) : archive_(archive) {}

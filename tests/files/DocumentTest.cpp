@@ -464,6 +464,28 @@ TEST(Documents, RecognisedByContent) {
     EXPECT_EQ(text->text, QStringLiteral("a\r\nb"));
 }
 
+// A .docx whose word/document.xml has bytes in the middle of its packed
+// data changed: it inflates to garbage, or not at all.
+std::string damagedMember() {
+    std::string body;
+    for (int i = 0; i < 20000; ++i) {
+        body += "<w:p><w:r><w:t>" + std::to_string(i * 7919 % 10007) + " строка</w:t></w:r></w:p>";
+    }
+    std::string zip = tavrik::test::makeDocx(body);
+    // The member's local header comes before the central directory names
+    // it again: 30 bytes, then its name and its extra field (whose lengths
+    // are at 26 and 28), then the packed data.
+    const std::size_t header = zip.find("word/document.xml") - 30;
+    const auto u16 = [&zip](std::size_t at) {
+        return std::size_t(std::uint8_t(zip[at])) | std::size_t(std::uint8_t(zip[at + 1])) << 8;
+    };
+    const std::size_t data = header + 30 + u16(header + 26) + u16(header + 28);
+    for (std::size_t i = 0; i < 64; ++i) {
+        zip[data + 2000 + i] = static_cast<char>(zip[data + 2000 + i] ^ 0x5A);
+    }
+    return zip;
+}
+
 TEST(Documents, Failures) {
     std::string zeros(4 << 20, '\0');
     const struct {
@@ -495,6 +517,10 @@ TEST(Documents, Failures) {
          "a.odt", ReadFailure::Damaged, "content.xml"},
         {"zip bomb", tavrik::test::makeZip({{"word/document.xml", zeros}}), "a.docx",
          ReadFailure::TooLarge, "zip bomb"},
+        // Read as it inflates, the part's markup goes wrong where the damage
+        // is; the damage is what is reported.
+        {"damaged member", damagedMember(), "a.docx", ReadFailure::Damaged,
+         "word/document.xml cannot be unpacked"},
     };
     for (const auto& c : cases) {
         ReadError error;
