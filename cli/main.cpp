@@ -58,8 +58,8 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
     }
 
     const tavrik::CheckResult result = tavrik::runCheckOnView(input.text(), invocation.options);
-    // The text may be the file's mapped bytes: if the file changed under
-    // the check, there is no report to give.
+    // The text may be the file's mapped bytes (a very large file): if the
+    // file changed under the check, there is no report to give.
     if (!input.intact(error)) {
         printFileError(name, error);
         return kTrouble;

@@ -4,6 +4,7 @@
 #include "Utf8Prefix.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -56,6 +57,15 @@ ssize_t readSome(int fd, char* buffer, std::size_t size) {
 
 bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::size_t halfTheMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return SIZE_MAX;
+    }
+    return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
 }
 
 QString changedError() {
@@ -138,14 +148,18 @@ void FileContent::clear() {
 }
 
 bool FileContent::read(const std::string& name, QString& error) {
-    return open(name, false, error);
+    return open(name, Way::Read, error);
 }
 
 bool FileContent::map(const std::string& name, QString& error) {
-    return open(name, true, error);
+    return open(name, Way::Map, error);
 }
 
-bool FileContent::open(const std::string& name, bool mapRegular, QString& error) {
+bool FileContent::readOrMap(const std::string& name, QString& error) {
+    return open(name, Way::MapLarge, error);
+}
+
+bool FileContent::open(const std::string& name, Way way, QString& error) {
     clear();
     changed_ = false;
     if (name == "-") {
@@ -175,7 +189,8 @@ bool FileContent::open(const std::string& name, bool mapRegular, QString& error)
     const auto size = static_cast<std::size_t>(before.st_size);
     // An empty file has nothing to map; a file that cannot be mapped (some
     // file systems refuse) is read.
-    if (mapRegular && size > 0 && this->mapRegular(file.get(), size, before.st_mtim)) {
+    const bool mapIt = way == Way::Map || (way == Way::MapLarge && size > halfTheMemory());
+    if (mapIt && size > 0 && mapRegular(file.get(), size, before.st_mtim)) {
         mappedFile_ = file.release();
         return true;
     }

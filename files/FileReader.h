@@ -1,11 +1,14 @@
 // Reading a whole file into memory, and file names as the system holds them.
 //
 // A file is read into fresh memory (read()) or mapped (map()). Reading pays
-// for the memory: the system zeroes every new page before the read fills
-// it, which costs more than checking the text. A mapping shares the pages
-// the system already holds for the file, but a mapped file that another
-// program shrinks raises SIGBUS on the next access; MappingGuard.h turns
-// that into zeros and a note instead of the end of the process.
+// for the memory: the system zeroes each new page before the read fills it,
+// which huge pages make cheap. A mapping shares the pages the system already
+// holds for the file, but costs a page-table entry for each 4 KiB of it on
+// first touch, which on a virtual machine can cost more than the zeroing and
+// the copy together; and a mapped file that another program shrinks raises
+// SIGBUS on the next access, which MappingGuard.h turns into zeros and a
+// note instead of the end of the process. readOrMap() maps only what would
+// not fit into memory beside its check.
 //
 // Either way, a file that changes while it is read (shorter or longer than
 // it was when opened, or modified) is an error, never half a text: read()
@@ -13,6 +16,7 @@
 // the caller asks intact() once it has read them.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -48,6 +52,9 @@ class FileContent {
     // input, pipes and devices are read as by read(). The bytes stay mapped
     // until clear() or the next read.
     bool map(const std::string& name, QString& error);
+    // As read(), but maps a regular file larger than half the machine's
+    // memory: a copy of it would not leave room for its check.
+    bool readOrMap(const std::string& name, QString& error);
     // Whether the file is still as it was when mapped: no access to its
     // bytes found the file shorter, and its size and modification time are
     // unchanged. Otherwise sets changed() and puts the reason into `error`.
@@ -72,7 +79,8 @@ class FileContent {
     using Buffer = std::unique_ptr<char[], Release>;
     static Buffer allocate(std::size_t size);
 
-    bool open(const std::string& name, bool mapRegular, QString& error);
+    enum class Way : std::uint8_t { Read, Map, MapLarge };
+    bool open(const std::string& name, Way way, QString& error);
     bool readRegular(int fd, std::size_t expected, const timespec& modified, QString& error);
     bool mapRegular(int fd, std::size_t size, const timespec& modified);
     bool readStream(int fd, QString& error);

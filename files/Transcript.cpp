@@ -9,7 +9,7 @@ bool Transcript::read(const std::string& name, Encoding encoding, QString& error
     storage_.clear();
     warnings_.clear();
     encoding_ = TextEncoding::Utf8;
-    if (!content_.map(name, error)) {
+    if (!content_.readOrMap(name, error)) {
         return false;
     }
     // The mapped bytes may have changed under the reading; that, when it

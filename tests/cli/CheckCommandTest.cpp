@@ -376,8 +376,7 @@ class CheckCommandTest : public QObject {
     }
 
     // A file that shrinks while it is read is an error (exit status 2) with
-    // a message, not a crash (the checker maps the file, and the bytes past
-    // the new end are gone); the other files are still checked.
+    // a message, not a crash; the other files are still checked.
     void fileTruncatedWhileRead() {
         QByteArray big;
         while (big.size() < 300000) {
@@ -398,7 +397,7 @@ class CheckCommandTest : public QObject {
                  "tavrik-check: " + path + ": the file changed while it was read\n");
         QCOMPARE(run.out.count('\n'), 1);
         QVERIFY(run.out.startsWith(clean.toUtf8() + "\tok\t"));
-        QCOMPARE(QFileInfo(path).size(), 100);  // the helper did cut it
+        QCOMPARE(QFileInfo(path).size(), 0);  // the helper did truncate it
     }
 
     // A document gives exactly the rows and counts of the same text saved as

@@ -24,7 +24,9 @@ using Way = bool (FileContent::*)(const std::string&, QString&);
 const struct {
     const char* name;
     Way way;
-} kWays[] = {{"read", &FileContent::read}, {"map", &FileContent::map}};
+} kWays[] = {{"read", &FileContent::read},
+             {"map", &FileContent::map},
+             {"readOrMap", &FileContent::readOrMap}};
 
 void writeFile(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
