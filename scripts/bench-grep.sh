@@ -76,7 +76,7 @@ printf 'peak RSS                      %d MiB = %.2fx the text (the mapped file i
 printf 'wc -l                         %6.1f ms wall (median of %d)\n' "$wc_ms" "$runs"
 printf 'tavrik-check --format summary %6.1f ms wall (median of %d, taking turns with wc -l) = %.1fx wc -l\n' \
   "$cli_ms" "$runs" "$(calc "$cli_ms / ($wc_ms > 0.1 ? $wc_ms : 0.1)")"
-printf '  peak RSS %d MiB = %.2fx the text (the mapped file included)\n' "$((cli_rss / 1024))" \
+printf '  peak RSS %d MiB = %.2fx the text (its own copy of the text included)\n' "$((cli_rss / 1024))" \
   "$(calc "$cli_rss * 1024 / $bytes")"
 
 if [ "${PATHOLOGICAL:-0}" = 1 ]; then
