@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -69,9 +68,10 @@ QString failure(const QString& path, const files::ReadError& error) {
     return QStringLiteral("Не удалось открыть файл «%1» (%2)").arg(name, error.message);
 }
 
-// Puts pieces of text one after the other at the end of a document, each
-// stretch in its format: cheaper than formatting stretches of a text
-// already in place, which splits its fragments and looks each position up.
+// Puts pieces of text one after the other at the end of a document. Each
+// piece goes in whole, in the base format, as a paste would put it; then its
+// runs get their formats. Fewer calls than inserting each stretch in its
+// own format, each of which looks up the block and copies the format again.
 class DocumentAssembler {
   public:
     DocumentAssembler(QTextDocument& document, const QTextCharFormat& base)
@@ -84,24 +84,34 @@ class DocumentAssembler {
 
     void add(const files::TextPiece& piece) {
         const QString& text = piece.text;
-        qsizetype done = 0;
-        const auto insert = [&](qsizetype to, const QTextCharFormat& format) {
-            to = std::clamp<qsizetype>(to, done, text.size());
-            if (to > 0 && to < text.size() && text[to - 1] == u'\r' && text[to] == u'\n') {
-                ++to;  // a CR LF is one break: never split between two insertions
+        const int start = cursor_.position();
+        // The document copies the characters: no copy of our own.
+        cursor_.insertText(QString::fromRawData(text.constData(), text.size()), base_);
+        if (piece.runs.empty()) {
+            return;
+        }
+        // A CR LF is one position in the document (a lone CR as well).
+        qsizetype scanned = 0;
+        qsizetype pairs = 0;
+        const auto position = [&](qsizetype at) {
+            for (; scanned < at; ++scanned) {
+                if (text[scanned] == u'\r' && scanned + 1 < text.size() &&
+                    text[scanned + 1] == u'\n') {
+                    ++pairs;
+                }
             }
-            if (to > done) {
-                // The document copies the characters: no copy of our own.
-                cursor_.insertText(QString::fromRawData(text.constData() + done, to - done),
-                                   format);
-                done = to;
-            }
+            return start + static_cast<int>(at - pairs);
         };
         for (const files::FormatRun& run : piece.runs) {
-            insert(run.offset, base_);
-            insert(run.offset + run.length, merged(run.format));
+            const int from = position(run.offset);
+            const int to = position(run.offset + run.length);
+            if (to > from) {
+                cursor_.setPosition(from);
+                cursor_.setPosition(to, QTextCursor::KeepAnchor);
+                cursor_.setCharFormat(merged(run.format));
+            }
         }
-        insert(text.size(), base_);
+        cursor_.movePosition(QTextCursor::End);
     }
 
     void finish() { cursor_.endEditBlock(); }
