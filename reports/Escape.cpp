@@ -1,6 +1,7 @@
 #include "Escape.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace tavrik::reports::detail {
 
@@ -35,7 +36,18 @@ const char* separatorName(Separator separator) {
 }  // namespace
 
 void writeVisible(Output& out, std::string_view text) {
+    if (!needsVisibleEscape(text)) {
+        out << text;
+        return;
+    }
     writeEscaped(out, text, isControl, "\\x");
+}
+
+void appendNumber(std::string& text, std::uint64_t number) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    static_cast<void>(error);  // 24 characters hold every 64-bit number
+    text.append(digits, end);
 }
 
 void writeHtml(Output& out, std::string_view text) {

@@ -53,6 +53,18 @@ void writeEscaped(Output& out, std::string_view text, Pick escaped, std::string_
 // Control characters (a snippet may hold the CR LF of a line break) as
 // \r, \n, \t, \xNN, so that a row stays on one line.
 void writeVisible(Output& out, std::string_view text);
+// Whether writeVisible() would change `text`.
+inline bool needsVisibleEscape(std::string_view text) {
+    // No early exit: the loop is a plain pass the compiler can widen.
+    bool control = false;
+    for (const char c : text) {
+        control |= static_cast<unsigned char>(c) < 0x20U || c == '\x7F';
+    }
+    return control;
+}
+
+// The decimal digits of a number, appended.
+void appendNumber(std::string& text, std::uint64_t number);
 
 // Text for HTML: & < > " ' as character references.
 void writeHtml(Output& out, std::string_view text);

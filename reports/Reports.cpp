@@ -11,7 +11,9 @@
 
 namespace tavrik::reports {
 
+using detail::appendNumber;
 using detail::codePointCount;
+using detail::needsVisibleEscape;
 using detail::oneLineCaption;
 using detail::writeCsvField;
 using detail::writeEscaped;
@@ -189,7 +191,8 @@ void writeUnplacedStop(Output& out, const FileReport& report) {
 }
 
 // FILE:LINE:COLUMN: KIND: MESSAGE, one line per finding in text order; a
-// stop is one line, with its place where it has one.
+// stop is one line, with its place where it has one. Each line is built in
+// one buffer and handed to the output whole; the file name is escaped once.
 void writeLines(Output& out, const FileReport& report) {
     const CheckResult& result = report.result;
     std::string name;
@@ -197,13 +200,31 @@ void writeLines(Output& out, const FileReport& report) {
         Output nameOut(name);
         writeVisible(nameOut, report.name);
     }
+    std::string line;
+    std::string escaped;
     bool any = false;
     result.forEachFinding([&](const Finding& finding) {
-        out << name << ':' << static_cast<long long>(finding.line) << ':'
-            << static_cast<long long>(finding.column) << ": " << findingKindName(finding.kind)
-            << ": ";
-        writeVisible(out, result.findingMessage(finding));
-        out << '\n';
+        line.assign(name);
+        line += ':';
+        appendNumber(line, finding.line);
+        line += ':';
+        appendNumber(line, finding.column);
+        line += ": ";
+        line += findingKindName(finding.kind);
+        line += ": ";
+        const std::size_t message = line.size();
+        result.appendFindingMessage(finding, line);
+        if (needsVisibleEscape(std::string_view(line).substr(message))) {
+            escaped.clear();
+            {
+                Output escapedOut(escaped);
+                writeVisible(escapedOut, std::string_view(line).substr(message));
+            }
+            line.resize(message);
+            line += escaped;
+        }
+        line += '\n';
+        out << line;
         any = true;
     });
     if (!result.completed() && !any) {

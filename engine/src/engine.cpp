@@ -53,6 +53,8 @@ CheckResult check(std::string_view text, const CheckOptions& options,
     detail::PassOptions passOptions;
     passOptions.separator = separator;
     passOptions.groups = groups;
+    rows->places = std::make_unique<detail::PlaceIndex>(text.size());
+    passOptions.places = rows->places.get();
     detail::PassOutput pass(text);
     detail::runPass(text, passOptions, *rows, pass);
     rows->mainCount = rows->timecodePlaces.size();

@@ -1,20 +1,16 @@
 // Findings: the faults of a check, each at its place in the text.
 //
 // The check records the byte offset of every row's place as it makes the
-// row. Characters and lines are counted here, in one forward walk over the
-// text that also finds the space faults again (the check only counts them),
-// so a check that nobody asks for its findings pays nothing for them. The
-// walk goes 64 bytes at a time through blocks that hold no finding, no
-// candidate for a space fault and only well-formed characters: there the
-// characters are the bytes that are not continuation bytes, and the lines
-// the LFs; only the other blocks are walked character by character.
+// row, and its pass keeps the counts of lines and characters before every
+// block of the text (places.h), so a finding's line and column come from its
+// block's counts and a count inside the block, with no walk over the text
+// before it. The space faults, which the check only counts, are found again
+// in the blocks the pass marked as holding one.
 #include <algorithm>
 #include <bit>
+#include <charconv>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "places.h"
 #include "rows.h"
 #include "tavrik/engine.h"
 #include "utf8.h"
@@ -87,8 +83,13 @@ class RowSource {
     }
 
   private:
+    // Interval row r's difference (settle() keeps row_ below the interval
+    // row count, that is below values.size() - 1).
+    std::int64_t difference(std::size_t row) const {
+        return std::int64_t{result_.values[row + 1]} - std::int64_t{result_.values[row]};
+    }
     bool isLong(std::size_t row) const {
-        return tavrik::isLong(*result_.difference(row), result_.options.threshold);
+        return tavrik::isLong(difference(row), result_.options.threshold);
     }
 
     // Moves to the first row at or after row_ that is a finding.
@@ -100,7 +101,7 @@ class RowSource {
                 place_.kind = kind_;
                 return;
             }
-            const bool backward = isBackward(*result_.difference(row_));
+            const bool backward = isBackward(difference(row_));
             if (backward || isLong(row_)) {
                 place_.byte = result_.rowPlace(row_);
                 place_.kind = backward ? FindingKind::Backward : FindingKind::Long;
@@ -141,67 +142,74 @@ FindingKind handKind(const ExtraRow& row) {
 
 namespace {
 
-// What the walk needs to know of a block of 64 bytes, one bit per byte.
-struct WalkMasks {
-    std::uint64_t lf = 0;
-    std::uint64_t space = 0;
-    std::uint64_t continuation = 0;  // 80..BF
-    std::uint64_t due = 0;           // continuation bytes the block's lead bytes announce
-    std::uint64_t carry = 0;         // the same past the block's end, from bit 0 on
+// The space faults of a checked text in text order, found again in the
+// blocks the check marked as holding one: a space before a line break (the
+// character after the space is followed by an LF) and the first space of
+// two.
+class SpaceFaults {
+  public:
+    SpaceFaults(std::string_view text, const detail::PlaceIndex* index)
+        : text_(text), index_(index) {
+        if (index_ != nullptr) {
+            nextBlock(0);
+        }
+    }
+
+    const Place* current() const { return done_ ? nullptr : &place_; }
+    void advance() {
+        if (place_.kind == FindingKind::SpaceBeforeBreak && doubleSpace(place_.byte)) {
+            place_.kind = FindingKind::DoubleSpace;
+            return;
+        }
+        spaces_ &= spaces_ - 1;
+        settle();
+    }
+
+  private:
+    bool doubleSpace(std::size_t at) const { return at + 1 < text_.size() && text_[at + 1] == ' '; }
+    bool spaceBeforeBreak(std::size_t at) const {
+        const std::size_t size = text_.size();
+        if (at + 1 >= size) {
+            return false;
+        }
+        const std::size_t after = at + 1 + utf8::charLength(text_, at + 1);
+        return after < size && text_[after] == '\n';
+    }
+
+    void nextBlock(std::size_t from) {
+        block_ = index_->nextSpaceBlock(from);
+        if (block_ >= index_->blockCount()) {
+            done_ = true;
+            return;
+        }
+        spaces_ = detail::blockSpaces(text_, block_ * detail::PlaceIndex::kBlock);
+        settle();
+    }
+
+    // Moves to the first space at or after the current one that is a fault.
+    void settle() {
+        for (; spaces_ != 0; spaces_ &= spaces_ - 1) {
+            const std::size_t at = block_ * detail::PlaceIndex::kBlock +
+                                   static_cast<std::size_t>(std::countr_zero(spaces_));
+            if (spaceBeforeBreak(at)) {
+                place_ = {at, FindingKind::SpaceBeforeBreak, std::nullopt};
+                return;
+            }
+            if (doubleSpace(at)) {
+                place_ = {at, FindingKind::DoubleSpace, std::nullopt};
+                return;
+            }
+        }
+        nextBlock(block_ + 1);
+    }
+
+    std::string_view text_;
+    const detail::PlaceIndex* index_;
+    std::size_t block_ = 0;
+    std::uint64_t spaces_ = 0;
+    bool done_ = false;
+    Place place_;
 };
-
-inline std::uint64_t bitCount(std::uint64_t x) {
-#if defined(__POPCNT__)
-    return static_cast<std::uint64_t>(std::popcount(x));
-#else
-    // Without the POPCNT instruction std::popcount becomes a library call.
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return (x * 0x0101010101010101ULL) >> 56;
-#endif
-}
-
-WalkMasks walkMasks(const char* p) {
-    std::uint64_t lead2 = 0;
-    std::uint64_t lead3 = 0;
-    std::uint64_t lead4 = 0;
-    WalkMasks m;
-#if defined(__SSE2__)
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const auto mask = [&](__m128i equal) {
-            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(equal))} << (16 * k);
-        };
-        const auto within = [&](unsigned char low, unsigned char span) {
-            const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low)));
-            return mask(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(static_cast<char>(span))), t));
-        };
-        m.lf |= mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-        m.space |= mask(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-        m.continuation |= within(0x80, 0x3F);
-        lead2 |= within(0xC2, 0xDF - 0xC2);
-        lead3 |= within(0xE0, 0x0F);
-        lead4 |= within(0xF0, 0x04);
-    }
-#else
-    for (int i = 0; i < 64; ++i) {
-        const auto b = static_cast<unsigned char>(p[i]);
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        m.lf |= b == '\n' ? bit : 0;
-        m.space |= b == ' ' ? bit : 0;
-        m.continuation |= (b & 0xC0U) == 0x80U ? bit : 0;
-        lead2 |= b >= 0xC2U && b <= 0xDFU ? bit : 0;
-        lead3 |= b >= 0xE0U && b <= 0xEFU ? bit : 0;
-        lead4 |= b >= 0xF0U && b <= 0xF4U ? bit : 0;
-    }
-#endif
-    const std::uint64_t one = lead2 | lead3 | lead4;
-    const std::uint64_t two = lead3 | lead4;
-    m.due = one << 1 | two << 2 | lead4 << 3;
-    m.carry = one >> 63 | two >> 62 | lead4 >> 61;
-    return m;
-}
 
 }  // namespace
 
@@ -210,22 +218,23 @@ void CheckResult::forEachFinding(const std::function<void(const Finding&)>& visi
         return;
     }
     const std::string_view text = text_;
+    const detail::PlaceIndex* index = rows_->places.get();
+    detail::PlaceIndex::Cache cache;
     Finding finding;
-    std::uint64_t offset = 0;
-    std::uint64_t line = 1;
-    std::uint64_t lineStart = 0;  // character offset of the current line's first character
-    const auto emit = [&](std::uint64_t byte, FindingKind kind, std::optional<std::size_t> row) {
-        finding.kind = kind;
-        finding.offset = offset;
-        finding.line = line;
-        finding.column = offset - lineStart + 1;
-        finding.byteOffset = byte;
-        finding.row = row;
+    const auto emit = [&](const Place& place) {
+        finding.kind = place.kind;
+        finding.byteOffset = place.byte;
+        finding.row = place.row;
+        if (index != nullptr) {
+            const detail::Position at = index->at(text, place.byte, cache);
+            finding.offset = at.offset;
+            finding.line = at.line;
+            finding.column = at.column;
+        }
         visit(finding);
     };
 
     std::vector<RowSource> sources;
-    std::optional<Place> stop;
     if (completed()) {
         const std::size_t intervals = intervalRowCount();
         sources.emplace_back(*this, 0, intervals, true, FindingKind::Backward);
@@ -244,17 +253,20 @@ void CheckResult::forEachFinding(const std::function<void(const Finding&)>& visi
                 row += locator.size();
             }
         }
-    } else if (stopEntry && *stopEntry < timecodeCount() && !rows_->handBuilt) {
-        stop = Place{
-            rows_->timecodePlaces[*stopEntry],
-            outcome == Outcome::FrameNumber ? FindingKind::FrameNumber : FindingKind::TimeError,
-            std::nullopt};
-    }
-    // The next row finding of all sources, in text order.
-    const auto nextPlace = [&]() -> std::optional<Place> {
-        if (stop) {
-            return stop;
+    } else {
+        if (stopEntry && *stopEntry < timecodeCount() && !rows_->handBuilt) {
+            emit({rows_->timecodePlaces[*stopEntry],
+                  outcome == Outcome::FrameNumber ? FindingKind::FrameNumber
+                                                  : FindingKind::TimeError,
+                  std::nullopt});
         }
+        return;
+    }
+
+    // The findings of the rows and the space faults merged in text order; at
+    // one place the rows' come first.
+    SpaceFaults faults(text, rows_->handBuilt ? nullptr : index);
+    for (;;) {
         RowSource* best = nullptr;
         for (RowSource& source : sources) {
             if (!source.done() &&
@@ -262,117 +274,16 @@ void CheckResult::forEachFinding(const std::function<void(const Finding&)>& visi
                 best = &source;
             }
         }
-        if (best == nullptr) {
-            return std::nullopt;
-        }
-        return best->current();
-    };
-    const auto takePlace = [&]() {
-        if (stop) {
-            stop.reset();
+        const Place* fault = faults.current();
+        if (best != nullptr && (fault == nullptr || best->current().byte <= fault->byte)) {
+            emit(best->current());
+            best->advance();
+        } else if (fault != nullptr) {
+            emit(*fault);
+            faults.advance();
+        } else {
             return;
         }
-        RowSource* best = nullptr;
-        for (RowSource& source : sources) {
-            if (!source.done() &&
-                (best == nullptr || placeBefore(source.current(), best->current()))) {
-                best = &source;
-            }
-        }
-        best->advance();
-    };
-
-    const bool spaces = completed() && !rows_->handBuilt;
-    const std::size_t size = text.size();
-    std::optional<Place> next = nextPlace();
-    WalkMasks m;
-    std::size_t maskedBlock = static_cast<std::size_t>(-1);
-    std::uint64_t spaceFaults = 0;
-    bool carried = false;
-    for (std::size_t pos = 0; pos < size;) {
-        while (next && next->byte <= pos) {
-            emit(next->byte, next->kind, next->row);
-            takePlace();
-            next = nextPlace();
-        }
-        // Up to the next finding or space fault in one step when the rest of
-        // the block holds only well-formed characters.
-        const std::size_t block = pos / 64 * 64;
-        if (block + 64 + 5 <= size) {
-            if (block != maskedBlock) {
-                m = walkMasks(text.data() + block);
-                maskedBlock = block;
-                // A double space, or a space that a break may follow after
-                // one character, also across the block's end.
-                std::uint64_t lfAfter = 0;  // LFs in the five bytes after the block
-                for (std::size_t k = 0; k < 5; ++k) {
-                    lfAfter |= std::uint64_t{text[block + 64 + k] == '\n'} << k;
-                }
-                const auto ahead = [](std::uint64_t low, std::uint64_t high, unsigned shift) {
-                    return low >> shift | high << (64 - shift);
-                };
-                spaceFaults =
-                    !spaces ? 0
-                            : m.space & (ahead(m.space, std::uint64_t{text[block + 64] == ' '}, 1) |
-                                         ahead(m.lf, lfAfter, 2) | ahead(m.lf, lfAfter, 3) |
-                                         ahead(m.lf, lfAfter, 4) | ahead(m.lf, lfAfter, 5));
-                // Every continuation byte announced past the block's end there.
-                carried = true;
-                for (std::uint64_t c = m.carry; carried && c != 0; c &= c - 1) {
-                    carried = utf8::isContinuation(static_cast<unsigned char>(
-                        text[block + 64 + static_cast<std::size_t>(std::countr_zero(c))]));
-                }
-            }
-            const std::uint64_t rest = ~std::uint64_t{0} << (pos - block);
-            // Well-formed: the continuation bytes are exactly those announced.
-            if ((m.continuation & rest) == (m.due & rest)) {
-                std::size_t target = block + 64;
-                if (next && next->byte < target) {
-                    target = next->byte;
-                }
-                if ((spaceFaults & rest) != 0) {
-                    target = std::min(target, block + static_cast<std::size_t>(
-                                                          std::countr_zero(spaceFaults & rest)));
-                }
-                if (target > pos && (target < block + 64 || carried)) {
-                    const std::uint64_t part =
-                        target - block == 64 ? rest
-                                             : rest & ~(~std::uint64_t{0} << (target - block));
-                    const std::uint64_t starts = ~m.continuation & part;
-                    if ((m.lf & part) != 0) {
-                        const auto last = static_cast<unsigned>(63 - std::countl_zero(m.lf & part));
-                        line += bitCount(m.lf & part);
-                        lineStart = offset + bitCount(starts & (~std::uint64_t{0} >> (63 - last)));
-                    }
-                    offset += bitCount(starts);
-                    pos = target == block + 64 ? target + bitCount(m.carry) : target;
-                    continue;
-                }
-            }
-        }
-        const char c = text[pos];
-        if (c == ' ' && spaces && pos + 1 < size) {
-            const std::size_t after = pos + 1 + utf8::charLength(text, pos + 1);
-            if (after < size && text[after] == '\n') {
-                emit(pos, FindingKind::SpaceBeforeBreak, std::nullopt);
-            }
-            if (text[pos + 1] == ' ') {
-                emit(pos, FindingKind::DoubleSpace, std::nullopt);
-            }
-        }
-        const std::size_t length =
-            static_cast<unsigned char>(c) < 0x80U ? 1 : utf8::charLength(text, pos);
-        pos += length;
-        ++offset;
-        if (c == '\n') {
-            ++line;
-            lineStart = offset;
-        }
-    }
-    // Places at or past the end (a hand-built result has no text).
-    for (; next; next = nextPlace()) {
-        emit(next->byte, next->kind, next->row);
-        takePlace();
     }
 }
 
@@ -385,8 +296,7 @@ std::vector<Finding> CheckResult::findings() const {
 namespace {
 
 // A snippet on one line: each line break (CR LF, a lone CR or LF) as "↵".
-std::string oneLine(std::string_view snippet) {
-    std::string line;
+void appendOneLine(std::string& line, std::string_view snippet) {
     for (std::size_t i = 0; i < snippet.size(); ++i) {
         const char c = snippet[i];
         if (c == '\r' || c == '\n') {
@@ -398,45 +308,89 @@ std::string oneLine(std::string_view snippet) {
         }
         line += c;
     }
-    return line;
+}
+
+void appendNumber(std::string& text, std::int64_t number) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    static_cast<void>(error);  // 24 characters hold every 64-bit number
+    text.append(digits, end);
 }
 
 }  // namespace
 
 std::string CheckResult::findingMessage(const Finding& finding) const {
-    const auto cellOf = [&](int column) {
-        return finding.row && *finding.row < rowCount() ? cell(*finding.row, column)
-                                                        : std::string();
+    std::string message;
+    appendFindingMessage(finding, message);
+    return message;
+}
+
+void CheckResult::appendFindingMessage(const Finding& finding, std::string& message) const {
+    const bool hasRow = finding.row && *finding.row < rowCount();
+    const auto snippet = [&](std::string_view caption) {
+        message += caption;
+        if (hasRow) {
+            appendOneLine(message, cell(*finding.row, 0));
+        }
     };
+    // The two timecodes and the difference; empty cells without a row.
     const auto interval = [&]() {
-        return cellOf(0) + " → " + cellOf(1) + ", разница " + cellOf(4);
+        const std::size_t row = hasRow ? *finding.row : 0;
+        if (!hasRow || row >= intervalRowCount()) {
+            message += hasRow ? cell(row, 0) + " → " + cell(row, 1) + ", разница " + cell(row, 4)
+                              : std::string(" → , разница ");
+            return;
+        }
+        message += timecode(row);
+        message += " → ";
+        message += timecode(row + 1);
+        message += ", разница ";
+        appendNumber(message, std::int64_t{values[row + 1]} - std::int64_t{values[row]});
     };
     switch (finding.kind) {
         case FindingKind::Backward:
-            return "Ошибочный тайм-код: " + interval();
+            message += "Ошибочный тайм-код: ";
+            interval();
+            return;
         case FindingKind::Long: {
-            const std::string n = std::to_string(options.threshold);
-            return "Интервал более " + n + " " + secondsWord(n) + ": " + interval();
+            const std::size_t start = message.size();
+            message += "Интервал более ";
+            appendNumber(message, options.threshold);
+            const std::string n =
+                message.substr(start + std::string_view("Интервал более ").size());
+            message += ' ';
+            message += secondsWord(n);
+            message += ": ";
+            interval();
+            return;
         }
         case FindingKind::FrameNumber:
         case FindingKind::TimeError:
-            return stopMessage(*this);
+            message += stopMessage(*this);
+            return;
         case FindingKind::NoEndMark:
-            return std::string(kNoEndMarkName) + ": " + oneLine(cellOf(0));
+            message += kNoEndMarkName;
+            snippet(": ");
+            return;
         case FindingKind::SpaceBeforeBreak:
-            return "Лишний пробел в конце абзаца";
+            message += "Лишний пробел в конце абзаца";
+            return;
         case FindingKind::DoubleSpace:
-            return "Лишний двойной пробел";
+            message += "Лишний двойной пробел";
+            return;
         case FindingKind::OpenQuote:
-            return "Открывающая кавычка без пары: " + oneLine(cellOf(0));
+            snippet("Открывающая кавычка без пары: ");
+            return;
         case FindingKind::CloseQuote:
-            return "Закрывающая кавычка без пары: " + oneLine(cellOf(0));
+            snippet("Закрывающая кавычка без пары: ");
+            return;
         case FindingKind::OpenBracket:
-            return "Открывающая скобка без пары: " + oneLine(cellOf(0));
+            snippet("Открывающая скобка без пары: ");
+            return;
         case FindingKind::CloseBracket:
-            return "Закрывающая скобка без пары: " + oneLine(cellOf(0));
+            snippet("Закрывающая скобка без пары: ");
+            return;
     }
-    return {};
 }
 
 }  // namespace tavrik

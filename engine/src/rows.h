@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "places.h"
 #include "tavrik/engine.h"
 
 namespace tavrik::detail {
@@ -181,7 +182,10 @@ struct RowStore {
     std::size_t mainCount = 0;
     std::size_t mainLength = 8;
 
-    PlaceList noEndMarkPlaces;          // in text order
+    PlaceList noEndMarkPlaces;  // in text order
+    // Lines and characters of the text, for the findings' places; none for
+    // a result built by hand.
+    std::unique_ptr<PlaceIndex> places;
     std::vector<LocatorRows> locators;  // in the order they ran
 
     // A result built by hand instead of by a check.

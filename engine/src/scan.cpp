@@ -49,6 +49,7 @@ struct Masks {
     std::uint64_t bb = 0;     // the second byte of »
     std::uint64_t high = 0;   // not ASCII
     std::uint64_t punct = 0;  // . ! ?
+    Utf8Bits utf8;            // what decides where characters start
 };
 
 [[maybe_unused]] Masks scalarMasks(const char* p, char separator) {
@@ -68,6 +69,11 @@ struct Masks {
         if (c == '.' || c == '!' || c == '?') {
             m.punct |= bit;
         }
+        const auto b = static_cast<unsigned char>(c);
+        m.utf8.continuation |= (b & 0xC0U) == 0x80U ? bit : 0;
+        m.utf8.lead2 |= b >= 0xC2U && b <= 0xDFU ? bit : 0;
+        m.utf8.lead3 |= b >= 0xE0U && b <= 0xEFU ? bit : 0;
+        m.utf8.lead4 |= b >= 0xF0U && b <= 0xF4U ? bit : 0;
         switch (c) {
             case '\n':
                 m.lf |= bit;
@@ -131,6 +137,15 @@ Masks sse2Masks(const char* p, char separator) {
         m.high |= mask(v);
         m.punct |= mask(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dot), _mm_cmpeq_epi8(v, bang)),
                                      _mm_cmpeq_epi8(v, question)));
+        // Signed bytes: 80..BF are -128..-65, C2 is -62, E0 -32, F0 -16, F5 -11.
+        const std::uint64_t c2 = mask(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)));
+        const std::uint64_t e0 = mask(_mm_cmpgt_epi8(v, _mm_set1_epi8(-33)));
+        const std::uint64_t f0 = mask(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)));
+        const std::uint64_t f5 = mask(_mm_cmpgt_epi8(v, _mm_set1_epi8(-12)));
+        m.utf8.continuation |= mask(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)));
+        m.utf8.lead2 |= c2 & ~e0;
+        m.utf8.lead3 |= e0 & ~f0;
+        m.utf8.lead4 |= f0 & ~f5;
     }
     return m;
 }
@@ -158,6 +173,13 @@ struct Avx2Masks {
                                                                                      __m256i b,
                                                                                      __m256i c) {
         return bits(_mm256_cmpeq_epi8(a, c), _mm256_cmpeq_epi8(b, c));
+    }
+    // The bytes that are, as signed numbers, at least `least`.
+    [[gnu::always_inline]] __attribute__((target("avx2"))) static std::uint64_t atLeast(__m256i a,
+                                                                                        __m256i b,
+                                                                                        int least) {
+        const __m256i below = _mm256_set1_epi8(static_cast<char>(least - 1));
+        return bits(_mm256_cmpgt_epi8(a, below), _mm256_cmpgt_epi8(b, below));
     }
     [[gnu::always_inline]] __attribute__((target("avx2"))) static Masks of(const char* p,
                                                                            char separator) {
@@ -187,6 +209,17 @@ struct Avx2Masks {
                             _mm256_cmpeq_epi8(a, question)),
             _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, dot), _mm256_cmpeq_epi8(b, bang)),
                             _mm256_cmpeq_epi8(b, question)));
+        // Signed bytes: 80..BF are -128..-65, C2 is -62, E0 -32, F0 -16, F5 -11.
+        const std::uint64_t c2 = atLeast(a, b, -62);
+        const std::uint64_t e0 = atLeast(a, b, -32);
+        const std::uint64_t f0 = atLeast(a, b, -16);
+        const std::uint64_t f5 = atLeast(a, b, -11);
+        const __m256i continuation = _mm256_set1_epi8(-64);
+        m.utf8.continuation =
+            bits(_mm256_cmpgt_epi8(continuation, a), _mm256_cmpgt_epi8(continuation, b));
+        m.utf8.lead2 = c2 & ~e0;
+        m.utf8.lead3 = e0 & ~f0;
+        m.utf8.lead4 = f0 & ~f5;
         return m;
     }
 };
@@ -236,7 +269,8 @@ bool isEndMark(std::string_view text, std::size_t start, std::size_t end) {
 // A line break whose LF stands at `lf`: the paragraph tests. The character
 // before the LF stands for the CR, the one before that is the paragraph's
 // last character. (Breaks after two ASCII bytes are decided from the masks.)
-void lineBreak(std::string_view text, std::size_t lf, ScanCounts& counts, PlaceList& rows) {
+void lineBreak(std::string_view text, std::size_t lf, ScanCounts& counts, PlaceList& rows,
+               PlaceIndex* places) {
     if (lf == 0) {
         return;
     }
@@ -247,6 +281,9 @@ void lineBreak(std::string_view text, std::size_t lf, ScanCounts& counts, PlaceL
     const std::size_t last = utf8::previousStart(text, cr);
     if (text[last] == ' ') {
         ++counts.spaceBeforeBreak;
+        if (places != nullptr) {
+            places->markSpaceFault(last);
+        }
         return;
     }
     if (isEndMark(text, last, cr)) {
@@ -291,6 +328,7 @@ struct Pass {
     std::size_t nextStart = 0;  // where the next match may start
     std::uint64_t previousLastSpace = 0;
     Masks previous;  // of the block before
+    Continued previousLeads;
 
     // A main-pattern match at `start`: its place and its value.
     [[gnu::always_inline]] void accept(std::size_t start) {
@@ -334,6 +372,15 @@ struct Pass {
             }
         }
 
+        PlaceIndex* const places = options.places;
+        if (places != nullptr) {
+            const Continued leads = completeLeads(m.utf8, next.utf8.continuation);
+            const std::uint64_t continued = continuedBytes(leads, previousLeads);
+            places->addBlock(base / kBlock, m.lf, ~continued, continued == m.utf8.continuation,
+                             [](std::uint64_t x) { return bitCount<kPopcnt>(x); });
+            previousLeads = leads;
+        }
+
         ScanCounts& counts = out.counts;
         const std::uint64_t quoteOpen = m.lead & ahead(m.ab, next.ab, 1);
         const std::uint64_t quoteClose = m.lead & ahead(m.bb, next.bb, 1);
@@ -342,8 +389,10 @@ struct Pass {
         counts.openQuote += bitCount<kPopcnt>(quoteOpen);
         counts.closeQuote += bitCount<kPopcnt>(quoteClose);
         // A space directly followed by a space, also across two blocks.
-        counts.doubleSpace += bitCount<kPopcnt>(m.space & (m.space >> 1)) +
-                              static_cast<std::int64_t>(previousLastSpace & m.space & 1U);
+        const std::uint64_t doubleSpaces = m.space & (m.space >> 1);
+        const std::uint64_t doubleAcross = previousLastSpace & m.space & 1U;
+        counts.doubleSpace +=
+            bitCount<kPopcnt>(doubleSpaces) + static_cast<std::int64_t>(doubleAcross);
         previousLastSpace = m.space >> (kBlock - 1);
         // A break after two ASCII bytes: the one before the LF stands for
         // the CR, the paragraph's last character is the one before that.
@@ -353,7 +402,18 @@ struct Pass {
             quick &= ~std::uint64_t{3};  // nothing, or only the CR, before the LF
         }
         const std::uint64_t lastSpace = behind(m.space, previous.space, 2);
-        counts.spaceBeforeBreak += bitCount<kPopcnt>(quick & lastSpace);
+        const std::uint64_t spaceBeforeBreak = quick & lastSpace;
+        counts.spaceBeforeBreak += bitCount<kPopcnt>(spaceBeforeBreak);
+        if (places != nullptr) {
+            // The faults' own blocks: a space before a break found at bit 0
+            // or 1 stands in the block before, as may the first of two spaces.
+            if ((doubleSpaces | (spaceBeforeBreak & ~std::uint64_t{3})) != 0) {
+                places->markSpaceFault(base);
+            }
+            if ((doubleAcross | (spaceBeforeBreak & 3U)) != 0) {
+                places->markSpaceFault(base - 1);
+            }
+        }
         const std::uint64_t endMark =
             behind(m.space | m.lf | m.close | m.punct,
                    previous.space | previous.lf | previous.close | previous.punct, 2);
@@ -363,7 +423,7 @@ struct Pass {
         for (std::uint64_t lf = (quick & ~endMark) | slow; lf != 0; lf &= lf - 1) {
             const auto i = static_cast<unsigned>(std::countr_zero(lf));
             if ((slow >> i & 1U) != 0) {
-                lineBreak(text, base + i, counts, rows.noEndMarkPlaces);
+                lineBreak(text, base + i, counts, rows.noEndMarkPlaces, places);
             } else {
                 rows.noEndMarkPlaces.push_back(base + i - 2);
                 ++counts.noEndMark;
@@ -432,7 +492,7 @@ void usePortablePass(bool portable) {
 }
 
 void runPass(std::string_view text, const PassOptions& options, RowStore& rows, PassOutput& out) {
-    Pass pass{text, options, rows, out, 8, 0, 0, {}};
+    Pass pass{text, options, rows, out, 8, 0, 0, {}, {}};
     pass.length = static_cast<std::size_t>(options.groups) * 3 - 1;
     if (options.timecodes) {
         // Room for as many values as the text can hold matches: pages that

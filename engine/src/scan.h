@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "places.h"
 #include "rows.h"
 #include "tavrik/engine.h"
 
@@ -85,6 +86,9 @@ struct PassOptions {
     char separator = ':';
     int groups = 3;  // the main pattern: 3 groups, or 4 with a frame number
     bool timecodes = true;
+    // Where the pass counts the lines and characters of each block and
+    // marks the blocks that hold a space fault; none when nobody asks.
+    PlaceIndex* places = nullptr;
 };
 
 struct PassOutput {

@@ -1,11 +1,13 @@
 // Findings: their places (offset, line, column), order and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ReferenceModel.h"
+#include "scan.h"
 #include "tavrik/engine.h"
 
 namespace {
@@ -209,24 +211,98 @@ TEST(Findings, PlacesAgreeWithACharacterCount) {
     }
 }
 
-// Long texts with few findings: the walk takes most blocks of 64 bytes at
-// once and must still count every character and line before each finding,
-// also after characters that cross a block's end and around bad bytes.
+// Runs a test body with the pass's portable mask code, then with the
+// widest the processor has.
+template <typename Body>
+void withBothPasses(Body body) {
+    for (const bool portable : {true, false}) {
+        SCOPED_TRACE(portable ? "portable pass" : "widest pass");
+        tavrik::detail::usePortablePass(portable);
+        body();
+    }
+    tavrik::detail::usePortablePass(false);
+}
+
+// Long texts with few findings: a finding's place comes from the counts of
+// its block of 64 bytes (and its group of 64 blocks), which must count every
+// character and line before it, also characters that cross a block's end
+// and bad bytes.
 TEST(Findings, PlacesAgreeOverLongTextsWithFewFindings) {
     const std::vector<std::string> common = {"слово ", "word ", "😀", "…", "x", ".\r\n", "а", "—"};
     const std::vector<std::string> rare = {
         "  ", " \r\n",     "(",         "«",        "\x80",  "\xE2\x80", "\xC2",
         "\n", "00:00:01 ", "20:00:00 ", "\xF0\x9F", "b\r\n", "\xC0\x80", "\xF5\x80"};
-    std::mt19937 random(99);
-    for (int iteration = 0; iteration < 60; ++iteration) {
-        std::string text;
-        const std::size_t count = 300 + random() % 2000;
-        for (std::size_t k = 0; k < count; ++k) {
-            text += random() % 40 == 0 ? rare[random() % rare.size()]
-                                       : common[random() % common.size()];
+    withBothPasses([&] {
+        std::mt19937 random(99);
+        for (int iteration = 0; iteration < 60; ++iteration) {
+            std::string text;
+            const std::size_t count = 300 + random() % 2000;
+            for (std::size_t k = 0; k < count; ++k) {
+                text += random() % 40 == 0 ? rare[random() % rare.size()]
+                                           : common[random() % common.size()];
+            }
+            expectPlacesAgree(text, random);
         }
-        expectPlacesAgree(text, random);
-    }
+    });
+}
+
+// The index answers for any byte in any order: every character's place
+// against a count from the start, the bytes asked for in a shuffled order,
+// on texts of several groups of blocks with line breaks far apart (one line
+// over many groups) and close together, multi-byte characters across the
+// blocks' ends and sequences cut short.
+TEST(Findings, PlaceIndexAnswersForAnyByteInAnyOrder) {
+    const std::vector<std::vector<std::string>> alphabets = {
+        {"a", "б", "😀", "…"},          // one line, no break
+        {"a", "б", "😀", "…", "\r\n"},  // lines
+        {"\n", "\n", "x"},             // breaks close together
+        {"б", "\xD0", "\x80", "\xE2\x80", "\xF0\x9F\x98", "\xC0\x80", "\xFF", "\n"},
+    };
+    withBothPasses([&] {
+        std::mt19937 random(7);
+        for (const auto& alphabet : alphabets) {
+            for (int iteration = 0; iteration < 4; ++iteration) {
+                std::string text;
+                const std::size_t size = 9000 + random() % 9000;  // two to four groups
+                while (text.size() < size) {
+                    text += alphabet[random() % alphabet.size()];
+                }
+                tavrik::detail::PlaceIndex index(text.size());
+                tavrik::detail::PassOptions options;
+                options.places = &index;
+                tavrik::detail::RowStore rows;
+                tavrik::detail::PassOutput out(text);
+                tavrik::detail::runPass(text, options, rows, out);
+
+                const auto characters = reference::characters(text);
+                struct Expected {
+                    std::uint64_t byte, offset, line, column;
+                };
+                std::vector<Expected> expected;
+                std::uint64_t byte = 0;
+                std::uint64_t line = 1;
+                std::uint64_t lineStart = 0;
+                for (std::size_t k = 0; k <= characters.size(); ++k) {
+                    expected.push_back({byte, k, line, k - lineStart + 1});
+                    if (k < characters.size()) {
+                        byte += characters[k].size();
+                        if (characters[k] == "\n") {
+                            ++line;
+                            lineStart = k + 1;
+                        }
+                    }
+                }
+                std::shuffle(expected.begin(), expected.end(), random);
+                tavrik::detail::PlaceIndex::Cache cache;
+                for (const Expected& e : expected) {
+                    const tavrik::detail::Position at = index.at(text, e.byte, cache);
+                    ASSERT_EQ(at.offset, e.offset) << "byte " << e.byte;
+                    ASSERT_EQ(at.line, e.line) << "byte " << e.byte;
+                    ASSERT_EQ(at.column, e.column) << "byte " << e.byte;
+                }
+            }
+        }
+    });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ReferenceModel.h"
 #include "scan.h"
@@ -28,14 +29,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      difference.c_str());
         std::abort();
     }
-    // Findings must not trip the sanitizers either.
+    // Every finding's place against a count of the characters and line
+    // breaks before its byte; findings in text order.
     const tavrik::CheckResult result = tavrik::runCheck(text, options);
+    const std::vector<std::string> characters = reference::characters(text);
+    std::vector<std::uint64_t> starts;  // byte offset of each character
+    std::uint64_t byte = 0;
+    for (const std::string& character : characters) {
+        starts.push_back(byte);
+        byte += character.size();
+    }
     std::uint64_t last = 0;
+    std::size_t offset = 0;
+    std::uint64_t line = 1;
+    std::uint64_t lineStart = 0;
     result.forEachFinding([&](const tavrik::Finding& finding) {
         if (finding.byteOffset < last) {
+            std::fprintf(stderr, "findings out of order at byte %llu\n",
+                         static_cast<unsigned long long>(finding.byteOffset));
             std::abort();
         }
         last = finding.byteOffset;
+        for (; offset < starts.size() && starts[offset] < finding.byteOffset; ++offset) {
+            if (characters[offset] == "\n") {
+                ++line;
+                lineStart = offset + 1;
+            }
+        }
+        if (finding.offset != offset || finding.line != line ||
+            finding.column != offset - lineStart + 1) {
+            std::fprintf(stderr, "finding at byte %llu: %llu %llu:%llu, expected %zu %llu:%llu\n",
+                         static_cast<unsigned long long>(finding.byteOffset),
+                         static_cast<unsigned long long>(finding.offset),
+                         static_cast<unsigned long long>(finding.line),
+                         static_cast<unsigned long long>(finding.column), offset,
+                         static_cast<unsigned long long>(line),
+                         static_cast<unsigned long long>(offset - lineStart + 1));
+            std::abort();
+        }
         static_cast<void>(result.findingMessage(finding));
     });
     return 0;

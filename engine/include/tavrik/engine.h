@@ -175,15 +175,20 @@ struct CheckResult {
 
     // Every finding in text order (by place; findings at one place in the
     // order of FindingKind). A stopped check has at most one finding, its
-    // stop; a check stopped for too few timecodes has none. Lines, columns
-    // and the space faults come from one forward walk over the text per call;
-    // forEachFinding() hands them over one by one without gathering them.
+    // stop; a check stopped for too few timecodes has none. Lines and
+    // columns come from counts the check kept for every 64 bytes of the text
+    // and a count inside the finding's 64 bytes, never from a walk over the
+    // text before it; forEachFinding() hands the findings over one by one
+    // without gathering them.
     void forEachFinding(const std::function<void(const Finding&)>& visit) const;
     std::vector<Finding> findings() const;
     // The finding's message in Russian, as the window puts it: for an
     // interval the two timecodes and the difference, for a row with a
     // snippet the snippet (line breaks in it shown as "↵").
     std::string findingMessage(const Finding& finding) const;
+    // The same, appended to `message`: a writer of many findings keeps one
+    // buffer for all of them.
+    void appendFindingMessage(const Finding& finding, std::string& message) const;
 
     // The text the check ran on (see runCheck()); empty for a hand-built result.
     std::string_view text() const { return text_; }

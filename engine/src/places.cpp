@@ -1,0 +1,232 @@
+// The place index: a byte's characters and lines from its block's counts.
+#include "places.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "rows.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tavrik::detail {
+
+namespace {
+
+inline std::uint64_t bitCount(std::uint64_t x) {
+#if defined(__POPCNT__)
+    return static_cast<std::uint64_t>(std::popcount(x));
+#else
+    // Without the POPCNT instruction std::popcount becomes a library call.
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return (x * 0x0101010101010101ULL) >> 56;
+#endif
+}
+
+// The masks of `bytes` (at most 64, from bit `from` on) of a block.
+void scalarBits(const char* bytes, std::size_t count, unsigned from, Utf8Bits& bits,
+                std::uint64_t* lf) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::uint64_t bit = std::uint64_t{1} << (from + i);
+        bits.continuation |= (b & 0xC0U) == 0x80U ? bit : 0;
+        bits.lead2 |= b >= 0xC2U && b <= 0xDFU ? bit : 0;
+        bits.lead3 |= b >= 0xE0U && b <= 0xEFU ? bit : 0;
+        bits.lead4 |= b >= 0xF0U && b <= 0xF4U ? bit : 0;
+        if (lf != nullptr) {
+            *lf |= b == '\n' ? bit : 0;
+        }
+    }
+}
+
+// The LF and continuation-byte masks of 64 bytes.
+void plainBits(const char* p, std::uint64_t& continuation, std::uint64_t& lf) {
+#if defined(__SSE2__)
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        continuation |= std::uint64_t{static_cast<std::uint16_t>(
+                            _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))))}
+                        << (16 * k);
+        lf |= std::uint64_t{static_cast<std::uint16_t>(
+                  _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))}
+              << (16 * k);
+    }
+#else
+    Utf8Bits bits;
+    scalarBits(p, 64, 0, bits, &lf);
+    continuation = bits.continuation;
+#endif
+}
+
+// The masks of 64 bytes.
+void blockBits(const char* p, Utf8Bits& bits, std::uint64_t& lf) {
+#if defined(__SSE2__)
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const auto mask = [&](__m128i set) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(set))} << (16 * k);
+        };
+        // Signed: 80..BF is -128..-65, C2 -62, E0 -32, F0 -16, F5 -11.
+        const auto atLeast = [&](int b) {
+            return mask(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(b - 1))));
+        };
+        const std::uint64_t c2 = atLeast(-62);
+        const std::uint64_t e0 = atLeast(-32);
+        const std::uint64_t f0 = atLeast(-16);
+        const std::uint64_t f5 = atLeast(-11);
+        bits.continuation |= mask(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)));
+        bits.lead2 |= c2 & ~e0;
+        bits.lead3 |= e0 & ~f0;
+        bits.lead4 |= f0 & ~f5;
+        lf |= mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    }
+#else
+    scalarBits(p, 64, 0, bits, &lf);
+#endif
+}
+
+}  // namespace
+
+PlaceIndex::PlaceIndex(std::size_t textSize)
+    : blockCount_((textSize + kBlock - 1) / kBlock), spaceWords_((blockCount_ + 63) / 64) {
+    const std::size_t groupCount = (blockCount_ >> kGroupBits) + 1;
+    const std::size_t groupBytes = groupCount * sizeof(Group);
+    const std::size_t spaceBytes = spaceWords_ * sizeof(std::uint64_t);
+    const std::size_t bytes = groupBytes + spaceBytes + blockCount_ * sizeof(std::uint32_t);
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    void* memory = nullptr;
+    if (bytes >= kHuge / 2) {
+        memory = allocateChunk((bytes + kHuge - 1) / kHuge * kHuge, true);
+    } else {
+        memory = std::malloc(bytes == 0 ? 1 : bytes);
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    memory_.reset(memory);
+    auto* base = static_cast<unsigned char*>(memory);
+    groups_ = reinterpret_cast<Group*>(base);
+    spaceBlocks_ = reinterpret_cast<std::uint64_t*>(base + groupBytes);
+    blocks_ = reinterpret_cast<std::uint32_t*>(base + groupBytes + spaceBytes);
+    std::memset(spaceBlocks_, 0, spaceBytes);
+}
+
+void PlaceIndex::Free::operator()(void* memory) const {
+    std::free(memory);
+}
+
+BlockStarts blockStarts(std::string_view text, std::size_t base, bool plain) {
+    const std::size_t size = text.size();
+    BlockStarts result;
+    Utf8Bits bits;
+    char padded[64] = {};
+    const char* p = text.data() + base;
+    if (base + 64 > size) {
+        std::memcpy(padded, p, size - base);
+        p = padded;
+    }
+    if (plain) {
+        plainBits(p, bits.continuation, result.lf);
+        result.starts = ~bits.continuation;
+        return result;
+    }
+    blockBits(p, bits, result.lf);
+    // Only the last three bytes before the block and the first three after
+    // it can join a character with its bytes.
+    Utf8Bits before;
+    const std::size_t back = base < 3 ? base : 3;
+    scalarBits(text.data() + base - back, back, static_cast<unsigned>(64 - back), before, nullptr);
+    Utf8Bits after;
+    if (base + 64 < size) {
+        const std::size_t count = size - (base + 64) < 3 ? size - (base + 64) : 3;
+        scalarBits(text.data() + base + 64, count, 0, after, nullptr);
+    }
+    const Continued leads = completeLeads(bits, after.continuation);
+    const Continued earlier = completeLeads(before, bits.continuation);
+    result.starts = ~continuedBytes(leads, earlier);
+    return result;
+}
+
+std::uint64_t blockSpaces(std::string_view text, std::size_t base) {
+    const std::size_t size = text.size();
+    const std::size_t count = size - base < 64 ? size - base : 64;
+    const char* p = text.data() + base;
+    std::uint64_t spaces = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        spaces |= std::uint64_t{static_cast<std::uint16_t>(
+                      _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))))}
+                  << i;
+    }
+#endif
+    for (; i < count; ++i) {
+        spaces |= p[i] == ' ' ? std::uint64_t{1} << i : 0;
+    }
+    return spaces;
+}
+
+Position PlaceIndex::at(std::string_view text, std::uint64_t byte, Cache& cache) const {
+    const std::size_t size = text.size();
+    if (byte > size) {
+        byte = size;
+    }
+    const std::size_t block = byte / kBlock;
+    if (block >= blockCount_) {
+        // The end of a text of whole blocks: the pass's totals.
+        return {chars_, lines_ + 1, chars_ - lineStart_ + 1};
+    }
+    const Group& group = groups_[block >> kGroupBits];
+    const std::uint32_t entry = blocks_[block];
+    const std::uint64_t blockChars = group.chars + (entry >> 12 & 0xFFF);
+    const std::uint64_t blockLines = group.lines + (entry & 0xFFF);
+    if (cache.block != block) {
+        const BlockStarts fresh = blockStarts(text, block * kBlock, (entry & kPlain) != 0);
+        cache = {block, fresh.lf, fresh.starts};
+    }
+    const BlockStarts bits{cache.lf, cache.starts};
+    const auto inBlock = static_cast<unsigned>(byte % kBlock);
+    const std::uint64_t below = inBlock == 0 ? 0 : ~std::uint64_t{0} >> (64 - inBlock);
+    Position place;
+    place.offset = blockChars + bitCount(bits.starts & below);
+    place.line = blockLines + bitCount(bits.lf & below) + 1;
+    // Where the line began: at the last LF before the byte in its block, in
+    // an earlier block of its group, or before the group.
+    const auto afterLastLf = [](const BlockStarts& b, std::uint64_t lfs) {
+        const auto last = static_cast<unsigned>(63 - std::countl_zero(lfs));
+        return bitCount(b.starts & (~std::uint64_t{0} >> (63 - last)));
+    };
+    std::uint64_t lineStart = group.lineStart;
+    if ((bits.lf & below) != 0) {
+        lineStart = blockChars + afterLastLf(bits, bits.lf & below);
+    } else if (const std::uint32_t lastLf = entry >> 24 & 0x3F; lastLf != 0) {
+        const std::size_t lfBlock = (block >> kGroupBits << kGroupBits) + lastLf - 1;
+        const BlockStarts lfBits =
+            blockStarts(text, lfBlock * kBlock, (blocks_[lfBlock] & kPlain) != 0);
+        lineStart = group.chars + (blocks_[lfBlock] >> 12 & 0xFFF) + afterLastLf(lfBits, lfBits.lf);
+    }
+    place.column = place.offset - lineStart + 1;
+    return place;
+}
+
+std::size_t PlaceIndex::nextSpaceBlock(std::size_t block) const {
+    std::size_t word = block / 64;
+    if (word >= spaceWords_) {
+        return blockCount_;
+    }
+    std::uint64_t bits = spaceBlocks_[word] & (~std::uint64_t{0} << (block % 64));
+    while (bits == 0) {
+        if (++word == spaceWords_) {
+            return blockCount_;
+        }
+        bits = spaceBlocks_[word];
+    }
+    return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+}  // namespace tavrik::detail
