@@ -6,15 +6,16 @@
 #
 #   scripts/bench-lines.sh            (environment: BUILD_DIR, SIZE_MB, BENCH_FILE, RUNS)
 #
-# Each command runs RUNS times (default 3) and the fastest run counts, since
-# the machine may be shared.
+# The two commands take turns, RUNS times (default 5), timed to the tenth of
+# a millisecond, and their medians count, so that a busy moment of a shared
+# machine weighs on both alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${BUILD_DIR:-build-bench}
 size=${SIZE_MB:-100}
 file=${BENCH_FILE:-${TMPDIR:-/tmp}/tavrik-lines-${size}mb.txt}
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIK_BUILD_TESTS=OFF >/dev/null
@@ -27,14 +28,29 @@ cat "$file" >/dev/null  # the same warm page cache for every command
 
 source scripts/bench-timing.sh
 
-read -r summary_wall _ summary_rss < <(best_of "$check" --format summary "$file")
-read -r lines_wall _ lines_rss < <(best_of "$check" --format lines "$file")
+read -r _ _ summary_rss < <(runs=1 best_of "$check" --format summary "$file")
+read -r _ _ lines_rss < <(runs=1 best_of "$check" --format lines "$file")
 findings=$("$check" --format lines "$file" | wc -l || true)
 
-printf 'text                       %s (%d bytes)\n' "$file" "$(stat -c %s "$file")"
-printf 'tavrik-check --format summary  %6.2f s wall, %d MiB peak\n' "$summary_wall" \
-  "$((summary_rss / 1024))"
-printf 'tavrik-check --format lines    %6.2f s wall, %d MiB peak, %d findings\n' "$lines_wall" \
-  "$((lines_rss / 1024))" "$findings"
-printf 'lines / summary                %6.2fx (target: at most 1.5x)\n' \
-  "$(calc "$lines_wall / $summary_wall")"
+wall_ms() {
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || true
+  local end=$EPOCHREALTIME
+  calc "(${end/,/.} - ${start/,/.}) * 1000"  # whatever the locale's decimal point
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+summary_times=() lines_times=()
+for ((i = 0; i < runs; i++)); do
+  summary_times+=("$(wall_ms "$check" --format summary "$file")")
+  lines_times+=("$(wall_ms "$check" --format lines "$file")")
+done
+summary_ms=$(printf '%s\n' "${summary_times[@]}" | median)
+lines_ms=$(printf '%s\n' "${lines_times[@]}" | median)
+
+printf 'text                           %s (%d bytes)\n' "$file" "$(stat -c %s "$file")"
+printf 'tavrik-check --format summary  %7.1f ms wall (median of %d), %d MiB peak\n' "$summary_ms" \
+  "$runs" "$((summary_rss / 1024))"
+printf 'tavrik-check --format lines    %7.1f ms wall (median of %d), %d MiB peak, %d findings\n' \
+  "$lines_ms" "$runs" "$((lines_rss / 1024))" "$findings"
+printf 'lines / summary                %7.2fx (target: at most 1.5x)\n' \
+  "$(calc "$lines_ms / $summary_ms")"

@@ -151,6 +151,9 @@ class SpaceFaults {
     SpaceFaults(std::string_view text, const detail::PlaceIndex* index)
         : text_(text), index_(index) {
         if (index_ != nullptr) {
+            for (std::size_t k = 0; k < kAhead; ++k) {
+                prefetchNext();
+            }
             nextBlock(0);
         }
     }
@@ -176,7 +179,21 @@ class SpaceFaults {
         return after < size && text_[after] == '\n';
     }
 
+    // The blocks are far apart in a text the check read long ago: the bytes
+    // of the marked blocks a few ahead are asked for early, so that they are
+    // at hand when their turn comes.
+    static constexpr std::size_t kAhead = 8;
+    void prefetchNext() {
+        ahead_ = index_->nextSpaceBlock(ahead_ + 1);
+        if (ahead_ < index_->blockCount()) {
+            const char* bytes = text_.data() + ahead_ * detail::PlaceIndex::kBlock;
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + 63);
+        }
+    }
+
     void nextBlock(std::size_t from) {
+        prefetchNext();
         block_ = index_->nextSpaceBlock(from);
         if (block_ >= index_->blockCount()) {
             done_ = true;
@@ -206,6 +223,7 @@ class SpaceFaults {
     std::string_view text_;
     const detail::PlaceIndex* index_;
     std::size_t block_ = 0;
+    std::size_t ahead_ = static_cast<std::size_t>(-1);  // the last block prefetched
     std::uint64_t spaces_ = 0;
     bool done_ = false;
     Place place_;

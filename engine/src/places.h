@@ -88,13 +88,14 @@ class PlaceIndex {
         blocks_[block] = static_cast<std::uint32_t>(lines_ - groupLines_) |
                          static_cast<std::uint32_t>(chars_ - groupChars_) << 12 | lastLf_ << 24 |
                          (plain ? kPlain : 0U);
-        if (lf != 0) {
-            const auto last = static_cast<unsigned>(63 - std::countl_zero(lf));
-            lineStart_ = chars_ + static_cast<std::uint64_t>(
-                                      count(starts & (~std::uint64_t{0} >> (63 - last))));
-            lastLf_ = static_cast<std::uint32_t>(block & 63) + 1;
-            lines_ += static_cast<std::uint64_t>(count(lf));
-        }
+        // Without branches: about every other block of a transcript holds a
+        // line break, which no branch predictor foresees.
+        const auto last = static_cast<unsigned>(63 - std::countl_zero(lf | 1U));
+        const std::uint64_t afterLf =
+            chars_ + static_cast<std::uint64_t>(count(starts & (~std::uint64_t{0} >> (63 - last))));
+        lineStart_ = lf != 0 ? afterLf : lineStart_;
+        lastLf_ = lf != 0 ? static_cast<std::uint32_t>(block & 63) + 1 : lastLf_;
+        lines_ += static_cast<std::uint64_t>(count(lf));
         chars_ += static_cast<std::uint64_t>(count(starts));
     }
     // A space fault stands at `byte`.
