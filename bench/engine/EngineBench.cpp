@@ -1,4 +1,7 @@
-// runCheck() over generated transcripts: 1 MB and 100 MB, bytes per second.
+// runCheck() over generated transcripts: 1 MB and 100 MB, bytes per second;
+// and the findings of a finished check with their lines and columns, which
+// `--format lines` hands on (target: with the text output at most half the
+// time of the check).
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -47,9 +50,29 @@ void RunCheckDotFrames(benchmark::State& state) {
     runCheckOn(state, shape, options);
 }
 
+// Every finding of a check of the transcript, with its place.
+void Findings(benchmark::State& state) {
+    const std::string& text = transcript(static_cast<std::size_t>(state.range(0)), {});
+    const tavrik::CheckResult result = tavrik::runCheckOnView(text, {});
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        count = 0;
+        result.forEachFinding([&](const tavrik::Finding& finding) {
+            sum += finding.line + finding.column;
+            ++count;
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["findings"] = static_cast<double>(count);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+
 }  // namespace
 
 BENCHMARK(RunCheck)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunCheckDotFrames)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(Findings)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -212,14 +212,15 @@ struct Avx2Masks {
         // Signed bytes: 80..BF are -128..-65, C2 is -62, E0 -32, F0 -16, F5 -11.
         const std::uint64_t c2 = atLeast(a, b, -62);
         const std::uint64_t e0 = atLeast(a, b, -32);
-        const std::uint64_t f0 = atLeast(a, b, -16);
-        const std::uint64_t f5 = atLeast(a, b, -11);
         const __m256i continuation = _mm256_set1_epi8(-64);
         m.utf8.continuation =
             bits(_mm256_cmpgt_epi8(continuation, a), _mm256_cmpgt_epi8(continuation, b));
         m.utf8.lead2 = c2 & ~e0;
-        m.utf8.lead3 = e0 & ~f0;
-        m.utf8.lead4 = f0 & ~f5;
+        if (e0 != 0) {  // most blocks of Cyrillic text hold no longer character
+            const std::uint64_t f0 = atLeast(a, b, -16);
+            m.utf8.lead3 = e0 & ~f0;
+            m.utf8.lead4 = f0 & ~atLeast(a, b, -11);
+        }
         return m;
     }
 };
