@@ -185,6 +185,18 @@ class ReportsTest : public QObject {
         QVERIFY(lines[3].contains(QStringLiteral("00:00:10 → 00:00:05")));
     }
 
+    // A control character in the file name or in a snippet is written
+    // escaped, so that each finding stays one line; the rest stays as it is.
+    void linesEscapeControlCharacters() {
+        const CheckResult result = tavrik::runCheck("00:00:01 00:00:02.\r\nа\x01б\r\n", {});
+        std::string bytes;
+        {
+            tavrik::reports::Output out(bytes);
+            tavrik::reports::writeReport(out, Format::Lines, {"a\tb.txt", result, 60});
+        }
+        QCOMPARE(qs(bytes), QStringLiteral("a\\tb.txt:2:3: no-end-mark: Нет знака: .↵а\\x01б\n"));
+    }
+
     void stopsAreOneLineWithTheirPlace_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("frames");
