@@ -92,21 +92,31 @@ class RowSource {
         return tavrik::isLong(difference(row), result_.options.threshold);
     }
 
-    // Moves to the first row at or after row_ that is a finding.
+    // Moves to the first row at or after row_ that is a finding. The bytes
+    // of its place are asked for now: its line and column are counted from
+    // them when its turn comes.
     void settle() {
         for (; row_ < end_; ++row_) {
             place_.row = row_;
             if (!intervals_) {
                 place_.byte = result_.rowPlace(row_);
                 place_.kind = kind_;
+                prefetch();
                 return;
             }
             const bool backward = isBackward(difference(row_));
             if (backward || isLong(row_)) {
                 place_.byte = result_.rowPlace(row_);
                 place_.kind = backward ? FindingKind::Backward : FindingKind::Long;
+                prefetch();
                 return;
             }
+        }
+    }
+    void prefetch() const {
+        const std::string_view text = result_.text();
+        if (place_.byte < text.size()) {
+            __builtin_prefetch(text.data() + place_.byte / 64 * 64);
         }
     }
 
