@@ -43,13 +43,6 @@ read -r _ _ cli_rss < <(best_of "$checker" --format summary "$file")
 # times, timed to the tenth of a millisecond (time(1) gives hundredths of a
 # second, too coarse for `wc -l`), and the medians count, so that a busy
 # moment of the machine weighs on both alike.
-wall_ms() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1 || true
-  local end=$EPOCHREALTIME
-  calc "(${end/,/.} - ${start/,/.}) * 1000"  # whatever the locale's decimal point
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 wc_times=() cli_times=()
 for ((i = 0; i < runs; i++)); do
   wc_times+=("$(wall_ms wc -l "$file")")

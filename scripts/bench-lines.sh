@@ -32,13 +32,6 @@ read -r _ _ summary_rss < <(runs=1 best_of "$check" --format summary "$file")
 read -r _ _ lines_rss < <(runs=1 best_of "$check" --format lines "$file")
 findings=$("$check" --format lines "$file" | wc -l || true)
 
-wall_ms() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1 || true
-  local end=$EPOCHREALTIME
-  calc "(${end/,/.} - ${start/,/.}) * 1000"  # whatever the locale's decimal point
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 summary_times=() lines_times=()
 for ((i = 0; i < runs; i++)); do
   summary_times+=("$(wall_ms "$check" --format summary "$file")")

@@ -1,6 +1,7 @@
 # Timing helpers shared by the benchmark scripts; source it after setting
-# `runs`. Each command runs `runs` times and the fastest run counts, since
-# the machine may be shared.
+# `runs`. best_of runs a command `runs` times and the fastest run counts,
+# since the machine may be shared; wall_ms and median serve the scripts that
+# let two commands take turns and compare their medians.
 
 timing=$(mktemp)
 trap 'rm -f "$timing"' EXIT
@@ -21,3 +22,15 @@ best_of() {
   done
   echo "$best"
 }
+
+# wall_ms CMD...: the wall time of one run in milliseconds, to the tenth
+# (time(1) gives hundredths of a second, too coarse for `wc -l`).
+wall_ms() {
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || true
+  local end=$EPOCHREALTIME
+  calc "(${end/,/.} - ${start/,/.}) * 1000"  # whatever the locale's decimal point
+}
+
+# median: the median of the numbers on standard input, one per line.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
