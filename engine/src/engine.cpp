@@ -129,8 +129,7 @@ CheckResult check(std::string_view text, const CheckOptions& options,
         }
     }
     for (std::size_t r = 0; r + 1 < result.values.size(); ++r) {
-        const std::int64_t difference =
-            std::int64_t{result.values[r + 1]} - std::int64_t{result.values[r]};
+        const std::int64_t difference = intervalDifference(result.values[r], result.values[r + 1]);
         result.backwardCount += isBackward(difference) ? 1 : 0;
         result.longCount += isLong(difference, options.threshold) ? 1 : 0;
     }

@@ -86,7 +86,7 @@ class RowSource {
     // Interval row r's difference (settle() keeps row_ below the interval
     // row count, that is below values.size() - 1).
     std::int64_t difference(std::size_t row) const {
-        return std::int64_t{result_.values[row + 1]} - std::int64_t{result_.values[row]};
+        return intervalDifference(result_.values[row], result_.values[row + 1]);
     }
     bool isLong(std::size_t row) const {
         return tavrik::isLong(difference(row), result_.options.threshold);
@@ -373,7 +373,7 @@ void CheckResult::appendFindingMessage(const Finding& finding, std::string& mess
         message += " → ";
         message += timecode(row + 1);
         message += ", разница ";
-        appendNumber(message, std::int64_t{values[row + 1]} - std::int64_t{values[row]});
+        appendNumber(message, intervalDifference(values[row], values[row + 1]));
     };
     switch (finding.kind) {
         case FindingKind::Backward:

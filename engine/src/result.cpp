@@ -274,7 +274,7 @@ std::optional<std::int64_t> CheckResult::difference(std::size_t row) const {
     if (row >= intervalRowCount()) {
         return std::nullopt;
     }
-    return std::int64_t{values[row + 1]} - std::int64_t{values[row]};
+    return intervalDifference(values[row], values[row + 1]);
 }
 
 std::uint64_t CheckResult::rowPlace(std::size_t row) const {

@@ -211,6 +211,10 @@ struct CheckResult {
 
 // ---- the rules of an interval and of a clean check ----
 
+// An interval's difference: the later entry value minus the earlier one.
+constexpr std::int64_t intervalDifference(std::int32_t earlier, std::int32_t later) {
+    return std::int64_t{later} - std::int64_t{earlier};
+}
 // An interval whose timecode goes backwards: a negative difference.
 constexpr bool isBackward(std::int64_t difference) {
     return difference < 0;
