@@ -11,8 +11,13 @@ namespace {
 // large enough that handing over costs nothing next to reading.
 constexpr qsizetype kPieceCharacters = qsizetype{1} << 15;
 
-bool endsWithBreak(const QString& text, qsizetype end) {
-    return end >= 2 && text[end - 2] == u'\r' && text[end - 1] == u'\n';
+// Where the line breaks (CR LF) at the end of `text` begin.
+qsizetype endWithoutBreaks(const QString& text) {
+    qsizetype end = text.size();
+    while (end >= 2 && text[end - 2] == u'\r' && text[end - 1] == u'\n') {
+        end -= 2;
+    }
+    return end;
 }
 
 }  // namespace
@@ -65,10 +70,7 @@ void DocumentBuilder::dropLast(QChar c) {
 }
 
 void DocumentBuilder::dropTrailingBreaks() {
-    qsizetype end = text_.size();
-    while (endsWithBreak(text_, end)) {
-        end -= 2;
-    }
+    const qsizetype end = endWithoutBreaks(text_);
     text_.truncate(end);
     paragraphStart_ = std::min(paragraphStart_, end);
     while (!runs_.empty() && runs_.back().offset >= end) {
@@ -80,10 +82,7 @@ void DocumentBuilder::dropTrailingBreaks() {
 }
 
 void DocumentBuilder::handOver() {
-    qsizetype end = text_.size();
-    while (endsWithBreak(text_, end)) {
-        end -= 2;
-    }
+    const qsizetype end = endWithoutBreaks(text_);
     if (end == 0) {
         return;
     }
