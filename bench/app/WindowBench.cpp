@@ -75,6 +75,16 @@ void settleLayout(tavrik::app::TForm1& form) {
     QCoreApplication::processEvents();
 }
 
+// Puts `text` (and, when given, its HTML) on the clipboard for a paste.
+void putOnClipboard(const QString& text, const QString& html = {}) {
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    if (!html.isEmpty()) {
+        mime->setHtml(html);
+    }
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
 // The window as the program opens it, on settings of its own in a temporary
 // folder; the caller shows it.
 struct BenchWindow {
@@ -247,12 +257,7 @@ void BM_Paste(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         form.Button3Click();
-        auto* mime = new QMimeData;
-        mime->setText(text);
-        if (!html.isEmpty()) {
-            mime->setHtml(html);
-        }
-        QGuiApplication::clipboard()->setMimeData(mime);
+        putOnClipboard(text, html);
         QCoreApplication::processEvents();
         const QString before = form.statusBar()->panelText(1);
         state.ResumeTiming();
@@ -289,9 +294,7 @@ void BM_WrapToggle(benchmark::State& state) {
     BenchWindow window;
     tavrik::app::TForm1& form = window.form;
     form.show();
-    auto* mime = new QMimeData;
-    mime->setText(text);
-    QGuiApplication::clipboard()->setMimeData(mime);
+    putOnClipboard(text);
     form.editor()->paste();
     settleLayout(form);
     QCheckBox* wrap = form.commandPanel()->checkBox3();
@@ -345,9 +348,7 @@ void BM_EraseAll(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         form.Button3Click();
-        auto* mime = new QMimeData;
-        mime->setText(text);
-        QGuiApplication::clipboard()->setMimeData(mime);
+        putOnClipboard(text);
         editor->paste();
         settleLayout(form);
         state.ResumeTiming();
