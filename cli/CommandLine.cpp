@@ -61,48 +61,61 @@ const QString kHelpFooter = QStringLiteral(
     "(also one that changed while it was read). A warning (an encoding guessed,\n"
     "invalid bytes replaced) goes to standard error and does not change it.\n");
 
-}  // namespace
-
-Invocation parseCommandLine(const QStringList& arguments) {
-    Invocation result;
-
+// The parser with tavrik-check's options.
+struct Parser {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Checks transcripts with timecodes. FILE \"-\" reads standard input."));
-    const QCommandLineOption separator(
+    const QCommandLineOption separator{
         QStringLiteral("separator"),
         QStringLiteral("Timecode separator: colon, dot or hyphen (default colon)."),
-        QStringLiteral("sep"), QStringLiteral("colon"));
-    const QCommandLineOption frames(QStringLiteral("frames"),
-                                    QStringLiteral("Timecodes end in a two-digit frame number."));
-    const QCommandLineOption threshold(
+        QStringLiteral("sep"), QStringLiteral("colon")};
+    const QCommandLineOption frames{QStringLiteral("frames"),
+                                    QStringLiteral("Timecodes end in a two-digit frame number.")};
+    const QCommandLineOption threshold{
         QStringLiteral("threshold"),
         QStringLiteral("Long-interval threshold in seconds, any 32-bit integer (default 60)."),
-        QStringLiteral("N"), QStringLiteral("60"));
-    const QCommandLineOption format(
+        QStringLiteral("N"), QStringLiteral("60")};
+    const QCommandLineOption format{
         QStringLiteral("format"),
         QStringLiteral("Output: text, json, summary, lines, csv, html or xlsx (default text)."),
-        QStringLiteral("fmt"), QStringLiteral("text"));
-    const QCommandLineOption output(
+        QStringLiteral("fmt"), QStringLiteral("text")};
+    const QCommandLineOption output{
         {QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("Write the report to FILE, whole or not at all (default: standard "
                        "output; xlsx needs a file)."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption encoding(
+        QStringLiteral("FILE")};
+    const QCommandLineOption encoding{
         QStringLiteral("encoding"),
         QStringLiteral("Input encoding: auto, utf-8, utf-16 or windows-1251 (default auto: a "
                        "byte-order mark decides; otherwise UTF-8, with a warning and U+FFFD "
                        "for a few invalid bytes, or else Windows-1251 with a warning). "
                        "utf-16: the byte-order mark decides the byte order, LE without one."),
-        QStringLiteral("enc"), QStringLiteral("auto"));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version and exit."));
-    parser.addOptions({separator, frames, threshold, format, output, encoding, help, version});
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("Files to check; - is standard input."),
-                                 QStringLiteral("FILE..."));
+        QStringLiteral("enc"), QStringLiteral("auto")};
+    const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit.")};
+    const QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit.")};
+
+    Parser() {
+        parser.setApplicationDescription(
+            QStringLiteral("Checks transcripts with timecodes. FILE \"-\" reads standard input."));
+        parser.addOptions({separator, frames, threshold, format, output, encoding, help, version});
+        parser.addPositionalArgument(QStringLiteral("FILE"),
+                                     QStringLiteral("Files to check; - is standard input."),
+                                     QStringLiteral("FILE..."));
+    }
+};
+
+}  // namespace
+
+QString helpText() {
+    const Parser command;
+    return command.parser.helpText() + kHelpFooter;
+}
+
+Invocation parseCommandLine(const QStringList& arguments) {
+    Invocation result;
+    Parser command;
+    QCommandLineParser& parser = command.parser;
 
     auto usageError = [&result](const QString& message) {
         result.action = Invocation::Action::UsageError;
@@ -113,17 +126,16 @@ Invocation parseCommandLine(const QStringList& arguments) {
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(command.help)) {
         result.action = Invocation::Action::Help;
-        result.helpText = parser.helpText() + kHelpFooter;
         return result;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(command.version)) {
         result.action = Invocation::Action::Version;
         return result;
     }
 
-    const QString sep = parser.value(separator);
+    const QString sep = parser.value(command.separator);
     if (sep == QLatin1String("colon")) {
         result.options.separator = Separator::Colon;
     } else if (sep == QLatin1String("dot")) {
@@ -135,9 +147,9 @@ Invocation parseCommandLine(const QStringList& arguments) {
             badValue(QStringLiteral("separator"), sep, QStringLiteral("colon, dot or hyphen")));
     }
 
-    result.options.frameNumbers = parser.isSet(frames);
+    result.options.frameNumbers = parser.isSet(command.frames);
 
-    const QString limit = parser.value(threshold);
+    const QString limit = parser.value(command.threshold);
     if (!parseInt32(limit, result.options.threshold)) {
         return usageError(
             badValue(QStringLiteral("threshold"), limit,
@@ -148,7 +160,7 @@ Invocation parseCommandLine(const QStringList& arguments) {
         {"text", Format::Text},   {"json", Format::Json}, {"summary", Format::Summary},
         {"lines", Format::Lines}, {"csv", Format::Csv},   {"html", Format::Html},
         {"xlsx", Format::Xlsx}};
-    const QString fmt = parser.value(format);
+    const QString fmt = parser.value(command.format);
     const auto known =
         std::find_if(std::begin(kFormats), std::end(kFormats),
                      [&fmt](const auto& entry) { return fmt == QLatin1String(entry.first); });
@@ -159,8 +171,8 @@ Invocation parseCommandLine(const QStringList& arguments) {
     }
     result.format = known->second;
 
-    result.output = parser.value(output);
-    if (parser.isSet(output) && result.output.isEmpty()) {
+    result.output = parser.value(command.output);
+    if (parser.isSet(command.output) && result.output.isEmpty()) {
         return usageError(QStringLiteral("empty file name for --output"));
     }
     if (reports::isBinary(result.format) &&
@@ -170,7 +182,7 @@ Invocation parseCommandLine(const QStringList& arguments) {
                 .arg(fmt));
     }
 
-    const QString enc = parser.value(encoding).toLower();
+    const QString enc = parser.value(command.encoding).toLower();
     if (enc == QLatin1String("auto")) {
         result.encoding = files::Encoding::Auto;
     } else if (enc == QLatin1String("utf-8") || enc == QLatin1String("utf8")) {
@@ -180,7 +192,7 @@ Invocation parseCommandLine(const QStringList& arguments) {
     } else if (enc == QLatin1String("windows-1251") || enc == QLatin1String("cp1251")) {
         result.encoding = files::Encoding::Windows1251;
     } else {
-        return usageError(badValue(QStringLiteral("encoding"), parser.value(encoding),
+        return usageError(badValue(QStringLiteral("encoding"), parser.value(command.encoding),
                                    QStringLiteral("auto, utf-8, utf-16 or windows-1251")));
     }
 

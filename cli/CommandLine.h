@@ -21,12 +21,15 @@ struct Invocation {
     files::Encoding encoding = files::Encoding::Auto;
     // As argumentFromBytes() keeps them: nativeFileName() gives their bytes.
     QStringList files;
-    QString output;    // --output: the report goes to this file ("-" or empty: standard output)
-    QString helpText;  // Help
-    QString error;     // UsageError: what was wrong, one line
+    QString output;  // --output: the report goes to this file ("-" or empty: standard output)
+    QString error;   // UsageError: what was wrong, one line
 };
 
 // Parses the arguments, program name first (as QCoreApplication::arguments()).
 Invocation parseCommandLine(const QStringList& arguments);
+
+// The text of --help. Its usage line names the program as it was started,
+// which Qt takes from the QCoreApplication: build one before calling this.
+QString helpText();
 
 }  // namespace tavrik::cli

@@ -3,6 +3,7 @@
 // check; 2: a usage error or a file that could not be read. File names are
 // opened and printed as the bytes they were given as, UTF-8 or not.
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -84,9 +85,11 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tavrik-check"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIK_VERSION));
+    // No QCoreApplication: a check needs none, and building one costs more
+    // than the rest of a small file's run. What it would set up that a run
+    // does see is the C library's locale, for the system's messages about a
+    // file (strerror) in the user's language.
+    std::setlocale(LC_ALL, "");
 
     // The arguments as their bytes: QCoreApplication::arguments() would turn
     // bytes that are not UTF-8 into U+FFFD and lose the file's name.
@@ -100,9 +103,11 @@ int main(int argc, char* argv[]) {
             printError(invocation.error);
             std::fprintf(stderr, "Try 'tavrik-check --help' for more information.\n");
             return kTrouble;
-        case Invocation::Action::Help:
-            std::fputs(invocation.helpText.toLocal8Bit().constData(), stdout);
+        case Invocation::Action::Help: {
+            const QCoreApplication app(argc, argv);
+            std::fputs(tavrik::cli::helpText().toLocal8Bit().constData(), stdout);
             return kClean;
+        }
         case Invocation::Action::Version:
             std::printf("tavrik-check %s\n", TAVRIK_VERSION);
             return kClean;

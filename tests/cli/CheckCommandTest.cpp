@@ -607,6 +607,10 @@ class CheckCommandTest : public QObject {
         QTest::newRow("no file") << QStringList{} << "FILE";
         QTest::newRow("no file after options") << QStringList{"--frames"} << "FILE";
         QTest::newRow("unknown option") << QStringList{"--colour", "x.txt"} << "colour";
+        // An option Qt's applications take for themselves is not eaten with
+        // the file after it.
+        QTest::newRow("Qt's own option")
+            << QStringList{"--qmljsdebugger", "x.txt"} << "qmljsdebugger";
         QTest::newRow("bad separator") << QStringList{"--separator", "comma", "x.txt"} << "comma";
         QTest::newRow("bad format") << QStringList{"--format=xml", "x.txt"} << "xml";
         QTest::newRow("bad encoding") << QStringList{"--encoding", "koi8-r", "x.txt"} << "koi8-r";
@@ -692,6 +696,9 @@ class CheckCommandTest : public QObject {
     void helpAndVersion() {
         const Run help = runCheck({"--help"});
         QCOMPARE(help.exitCode, 0);
+        // The usage line names the program as it was started.
+        QVERIFY2(help.out.startsWith("Usage: " TAVRIK_CHECK_PATH " [options] FILE...\n"),
+                 help.out.constData());
         for (const char* option :
              {"--separator", "--frames", "--threshold", "--format", "--encoding", "--output",
               "lines", "csv", "html", "xlsx", "Exit status"}) {
