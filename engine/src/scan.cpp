@@ -12,8 +12,8 @@
 //   - spaces, brackets and guillemets are counted by population counts;
 //   - each LF (one per line) is looked at for the paragraph tests;
 //   - the marks of each pair kind go, in order, to its PairTracker.
-// The masks come from AVX2 compares where the processor has them (chosen at
-// run time), SSE2 compares otherwise, or plain byte tests. Every character
+// The masks come from AVX-512 or AVX2 compares where the processor has them
+// (chosen at run time), SSE2 compares otherwise, or plain byte tests. Every character
 // the stages compare is ASCII or starts with a lead byte, so byte positions
 // are character positions.
 #include <bit>
@@ -227,6 +227,47 @@ struct Avx2Masks {
         }
         return m;
     }
+};
+#endif
+
+#if defined(TAVRIK_PASS_AVX2)
+// With AVX-512 a compare gives its 64 bits at once, in a mask register.
+struct Avx512Masks {
+#define TAVRIK_TARGET_AVX512 [[gnu::always_inline]] __attribute__((target("avx512f,avx512bw")))
+    TAVRIK_TARGET_AVX512 static std::uint64_t equal(__m512i v, char c) {
+        return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
+    }
+    // The bytes that are, as signed numbers, at least `least`.
+    TAVRIK_TARGET_AVX512 static std::uint64_t atLeast(__m512i v, int least) {
+        return _mm512_cmpge_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(least)));
+    }
+    TAVRIK_TARGET_AVX512 static Masks of(const char* p, char separator) {
+        const __m512i v = _mm512_loadu_si512(p);
+        Masks m;
+        m.digit =
+            _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
+        m.separator = equal(v, separator);
+        m.lf = equal(v, '\n');
+        m.space = equal(v, ' ');
+        m.open = equal(v, '(');
+        m.close = equal(v, ')');
+        m.lead = equal(v, static_cast<char>(0xC2));
+        m.ab = equal(v, static_cast<char>(0xAB));
+        m.bb = equal(v, static_cast<char>(0xBB));
+        m.high = _mm512_movepi8_mask(v);
+        m.punct = equal(v, '.') | equal(v, '!') | equal(v, '?');
+        // Signed bytes: 80..BF are -128..-65, C2 is -62, E0 -32, F0 -16, F5 -11.
+        m.utf8.continuation = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(-64));
+        const std::uint64_t e0 = atLeast(v, -32);
+        m.utf8.lead2 = atLeast(v, -62) & ~e0;
+        if (e0 != 0) {  // most blocks of Cyrillic text hold no longer character
+            const std::uint64_t f0 = atLeast(v, -16);
+            m.utf8.lead3 = e0 & ~f0;
+            m.utf8.lead4 = f0 & ~atLeast(v, -11);
+        }
+        return m;
+    }
+#undef TAVRIK_TARGET_AVX512
 };
 #endif
 
@@ -484,11 +525,15 @@ void passPortable(Pass& pass) {
 __attribute__((target("avx2,popcnt,bmi,bmi2"))) void passAvx2(Pass& pass) {
     TAVRIK_PASS_LOOP(pass, Avx2Masks, true);
 }
+
+__attribute__((target("avx512f,avx512bw,avx2,popcnt,bmi,bmi2"))) void passAvx512(Pass& pass) {
+    TAVRIK_PASS_LOOP(pass, Avx512Masks, true);
+}
 #endif
 
 #undef TAVRIK_PASS_LOOP
 
-bool portableOnly = false;
+PassCode chosenCode = PassCode::Widest;
 
 // Asks for huge pages for the 2 MiB stretches that lie wholly inside
 // [data, data + bytes). The pass writes its lists at its own pace, and each
@@ -511,8 +556,8 @@ void adviseHugePages(void* data, std::size_t bytes) {
 
 }  // namespace
 
-void usePortablePass(bool portable) {
-    portableOnly = portable;
+void usePassCode(PassCode code) {
+    chosenCode = code;
 }
 
 void runPass(std::string_view text, const PassOptions& options, RowStore& rows, PassOutput& out) {
@@ -527,7 +572,13 @@ void runPass(std::string_view text, const PassOptions& options, RowStore& rows, 
 #if defined(TAVRIK_PASS_AVX2)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
                              __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    if (avx2 && !portableOnly) {
+    static const bool avx512 =
+        avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    if (avx512 && chosenCode == PassCode::Widest) {
+        passAvx512(pass);
+        return;
+    }
+    if (avx2 && chosenCode != PassCode::Portable) {
         passAvx2(pass);
         return;
     }

@@ -115,10 +115,12 @@ struct PassOutput {
 // rows.timecodePlaces and paragraph-end rows to rows.noEndMarkPlaces.
 void runPass(std::string_view text, const PassOptions& options, RowStore& rows, PassOutput& out);
 
-// Whether the pass makes its masks with the portable code even where the
-// processor has wider vectors: for tests and the fuzz target, which hold
-// both against the reference model. Not for use while checks run.
-void usePortablePass(bool portable);
+// Which code makes the pass's masks: the widest the processor has
+// (AVX-512, AVX2, then the portable code), at most AVX2, or the portable
+// code. For tests and the fuzz target, which hold each against the
+// reference model. Not for use while checks run.
+enum class PassCode { Widest, Avx2, Portable };
+void usePassCode(PassCode code);
 
 // One pass over the text: the seven scan counts, and a paragraph-end row
 // (the place of the paragraph's last character) for every line break whose

@@ -261,16 +261,26 @@ TEST(WholeCheck, AgreesWithTheReferenceModel) {
     agreeOnRandomTexts(4242);
 }
 
-// The same with the portable mask code where the processor has wider
-// vectors (elsewhere both runs take the portable code).
-TEST(WholeCheck, PortablePassAgreesWithTheReferenceModel) {
-    struct Portable {
-        Portable() { tavrik::detail::usePortablePass(true); }
-        ~Portable() { tavrik::detail::usePortablePass(false); }
-        Portable(const Portable&) = delete;
-        Portable& operator=(const Portable&) = delete;
-    } portable;
-    agreeOnRandomTexts(4343);
+// The same with each narrower mask code where the processor has wider
+// vectors (elsewhere the runs take the widest code it has).
+TEST(WholeCheck, NarrowerPassesAgreeWithTheReferenceModel) {
+    using tavrik::detail::PassCode;
+    struct Chosen {
+        explicit Chosen(PassCode code) { tavrik::detail::usePassCode(code); }
+        ~Chosen() { tavrik::detail::usePassCode(PassCode::Widest); }
+        Chosen(const Chosen&) = delete;
+        Chosen& operator=(const Chosen&) = delete;
+    };
+    {
+        SCOPED_TRACE("AVX2 pass");
+        const Chosen chosen(PassCode::Avx2);
+        agreeOnRandomTexts(4343);
+    }
+    {
+        SCOPED_TRACE("portable pass");
+        const Chosen chosen(PassCode::Portable);
+        agreeOnRandomTexts(4444);
+    }
 }
 
 }  // namespace

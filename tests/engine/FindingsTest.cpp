@@ -211,16 +211,19 @@ TEST(Findings, PlacesAgreeWithACharacterCount) {
     }
 }
 
-// Runs a test body with the pass's portable mask code, then with the
-// widest the processor has.
+// Runs a test body with each of the pass's mask codes the processor has:
+// the portable one, AVX2, the widest.
 template <typename Body>
-void withBothPasses(Body body) {
-    for (const bool portable : {true, false}) {
-        SCOPED_TRACE(portable ? "portable pass" : "widest pass");
-        tavrik::detail::usePortablePass(portable);
+void withEveryPass(Body body) {
+    using tavrik::detail::PassCode;
+    for (const PassCode code : {PassCode::Portable, PassCode::Avx2, PassCode::Widest}) {
+        SCOPED_TRACE(code == PassCode::Portable ? "portable pass"
+                     : code == PassCode::Avx2   ? "AVX2 pass"
+                                                : "widest pass");
+        tavrik::detail::usePassCode(code);
         body();
     }
-    tavrik::detail::usePortablePass(false);
+    tavrik::detail::usePassCode(PassCode::Widest);
 }
 
 // Long texts with few findings: a finding's place comes from the counts of
@@ -232,7 +235,7 @@ TEST(Findings, PlacesAgreeOverLongTextsWithFewFindings) {
     const std::vector<std::string> rare = {
         "  ", " \r\n",     "(",         "«",        "\x80",  "\xE2\x80", "\xC2",
         "\n", "00:00:01 ", "20:00:00 ", "\xF0\x9F", "b\r\n", "\xC0\x80", "\xF5\x80"};
-    withBothPasses([&] {
+    withEveryPass([&] {
         std::mt19937 random(99);
         for (int iteration = 0; iteration < 60; ++iteration) {
             std::string text;
@@ -258,7 +261,7 @@ TEST(Findings, PlaceIndexAnswersForAnyByteInAnyOrder) {
         {"\n", "\n", "x"},             // breaks close together
         {"б", "\xD0", "\x80", "\xE2\x80", "\xF0\x9F\x98", "\xC0\x80", "\xFF", "\n"},
     };
-    withBothPasses([&] {
+    withEveryPass([&] {
         std::mt19937 random(7);
         for (const auto& alphabet : alphabets) {
             for (int iteration = 0; iteration < 4; ++iteration) {

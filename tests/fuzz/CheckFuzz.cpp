@@ -1,6 +1,7 @@
 // libFuzzer target: the whole check against the literal reference model.
-// The first byte of the input chooses the options, the rest is the text; an
-// input of odd length runs the pass with its portable mask code.
+// The first byte of the input chooses the options, the rest is the text; the
+// input's length modulo 3 chooses the pass's mask code (the widest, AVX2 or
+// the portable one).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.frameNumbers = (data[0] & 4U) != 0;
     options.threshold = static_cast<std::int32_t>(data[0] >> 3) * 4 - 20;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    tavrik::detail::usePortablePass(size % 2 == 1);
+    tavrik::detail::usePassCode(static_cast<tavrik::detail::PassCode>(size % 3));
     const std::string difference = reference::compare(text, options);
     if (!difference.empty()) {
         std::fprintf(stderr, "the check differs from the reference model: %s\n",
