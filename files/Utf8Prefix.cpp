@@ -1,4 +1,4 @@
-// UTF-8 validation 64 bytes at a time with AVX2.
+// UTF-8 validation 64 bytes at a time with AVX-512 or AVX2.
 //
 // Each byte is judged together with the three before it through three
 // 16-entry tables (the high and low nibble of the byte before, the high
@@ -14,6 +14,7 @@
 // this one stops, and the tests compare both with Qt's validator.
 #include "Utf8Prefix.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -51,34 +52,37 @@ __attribute__((target("avx2"))) inline __m256i before(__m256i input, __m256i pre
     return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
 }
 
+// The three tables, each of 16 entries: by the high nibble of the byte
+// before, by its low nibble, by the high nibble of the byte itself.
+#define TAVRIK_BYTE1_HIGH                                                                      \
+    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, \
+        kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,                    \
+        kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4
+#define TAVRIK_BYTE1_LOW                                                                     \
+    kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,      \
+        kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000,                              \
+        kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,              \
+        kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,              \
+        kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,              \
+        kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000 | kSurrogate, \
+        kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000
+#define TAVRIK_BYTE2_HIGH                                                                   \
+    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, \
+        kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,        \
+        kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,                         \
+        kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,                         \
+        kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort, kTooShort,   \
+        kTooShort, kTooShort
+
 __attribute__((target("avx2"))) inline __m256i faults(__m256i input, __m256i previous) {
     const __m256i low4 = _mm256_set1_epi8(0x0F);
     const __m256i prev1 = before<1>(input, previous);
     const __m256i byte1High = _mm256_shuffle_epi8(
-        TAVRIK_TABLE(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
-                     kTwoConts, kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
-                     kTooShort | kOverlong3 | kSurrogate,
-                     kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
-        _mm256_and_si256(_mm256_srli_epi16(prev1, 4), low4));
-    const __m256i byte1Low = _mm256_shuffle_epi8(
-        TAVRIK_TABLE(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry,
-                     kCarry, kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000,
-                     kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-                     kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-                     kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-                     kCarry | kTooLarge | kTooLarge1000,
-                     kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
-                     kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000),
-        _mm256_and_si256(prev1, low4));
+        TAVRIK_TABLE(TAVRIK_BYTE1_HIGH), _mm256_and_si256(_mm256_srli_epi16(prev1, 4), low4));
+    const __m256i byte1Low =
+        _mm256_shuffle_epi8(TAVRIK_TABLE(TAVRIK_BYTE1_LOW), _mm256_and_si256(prev1, low4));
     const __m256i byte2High = _mm256_shuffle_epi8(
-        TAVRIK_TABLE(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-                     kTooShort,
-                     kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
-                     kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
-                     kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
-                     kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort,
-                     kTooShort, kTooShort, kTooShort),
-        _mm256_and_si256(_mm256_srli_epi16(input, 4), low4));
+        TAVRIK_TABLE(TAVRIK_BYTE2_HIGH), _mm256_and_si256(_mm256_srli_epi16(input, 4), low4));
     const __m256i pairs = _mm256_and_si256(_mm256_and_si256(byte1High, byte1Low), byte2High);
     // Bit 7 where the byte must be the second or third continuation: two
     // places after E0..FF, three after F0..FF.
@@ -92,6 +96,50 @@ __attribute__((target("avx2"))) inline __m256i faults(__m256i input, __m256i pre
     return _mm256_xor_si256(must, pairs);
 }
 
+// The same for 64 bytes at once with AVX-512. `before` here is the 64 bytes
+// that end N bytes before the end of `input`.
+// A 16-entry table in all four lanes, as 64 bytes to load.
+#define TAVRIK_TABLE4(...) \
+    _mm512_loadu_si512(    \
+        std::array<char, 64>{__VA_ARGS__, __VA_ARGS__, __VA_ARGS__, __VA_ARGS__}.data())
+
+template <int N>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i before64(__m512i input,
+                                                                               __m512i previous) {
+    // Byte i is byte 64 + i - N of previous:input.
+    const __m512i index = _mm512_sub_epi8(
+        _mm512_set_epi8(127, 126, 125, 124, 123, 122, 121, 120, 119, 118, 117, 116, 115, 114, 113,
+                        112, 111, 110, 109, 108, 107, 106, 105, 104, 103, 102, 101, 100, 99, 98, 97,
+                        96, 95, 94, 93, 92, 91, 90, 89, 88, 87, 86, 85, 84, 83, 82, 81, 80, 79, 78,
+                        77, 76, 75, 74, 73, 72, 71, 70, 69, 68, 67, 66, 65, 64),
+        _mm512_set1_epi8(N));
+    return _mm512_permutex2var_epi8(previous, index, input);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i faults64(__m512i input,
+                                                                               __m512i previous) {
+    const __m512i low4 = _mm512_set1_epi8(0x0F);
+    const __m512i prev1 = before64<1>(input, previous);
+    const __m512i byte1High = _mm512_shuffle_epi8(
+        TAVRIK_TABLE4(TAVRIK_BYTE1_HIGH), _mm512_and_si512(_mm512_srli_epi16(prev1, 4), low4));
+    const __m512i byte1Low =
+        _mm512_shuffle_epi8(TAVRIK_TABLE4(TAVRIK_BYTE1_LOW), _mm512_and_si512(prev1, low4));
+    const __m512i byte2High = _mm512_shuffle_epi8(
+        TAVRIK_TABLE4(TAVRIK_BYTE2_HIGH), _mm512_and_si512(_mm512_srli_epi16(input, 4), low4));
+    const __m512i pairs = _mm512_and_si512(_mm512_and_si512(byte1High, byte1Low), byte2High);
+    const __m512i third =
+        _mm512_subs_epu8(before64<2>(input, previous), _mm512_set1_epi8(static_cast<char>(0x60)));
+    const __m512i fourth =
+        _mm512_subs_epu8(before64<3>(input, previous), _mm512_set1_epi8(static_cast<char>(0x70)));
+    const __m512i must =
+        _mm512_and_si512(_mm512_or_si512(third, fourth), _mm512_set1_epi8(static_cast<char>(0x80)));
+    return _mm512_xor_si512(must, pairs);
+}
+
+#undef TAVRIK_TABLE4
+#undef TAVRIK_BYTE1_HIGH
+#undef TAVRIK_BYTE1_LOW
+#undef TAVRIK_BYTE2_HIGH
 #undef TAVRIK_TABLE
 
 __attribute__((target("avx2"))) inline std::uint64_t equalMask(__m256i a, __m256i b, __m256i c) {
@@ -100,37 +148,29 @@ __attribute__((target("avx2"))) inline std::uint64_t equalMask(__m256i a, __m256
     return std::uint64_t{high} << 32 | low;
 }
 
-__attribute__((target("avx2"))) std::size_t prefixAvx2(const unsigned char* p, std::size_t size,
-                                                       std::size_t& loneBreaks) {
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i lf = _mm256_set1_epi8('\n');
-    __m256i previous = _mm256_setzero_si256();
-    std::uint64_t crAtEnd = 0;  // the previous block ended in a CR
-    std::size_t lone = 0;
-    std::size_t base = 0;
-    for (; size - base >= 64; base += 64) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + base));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + base + 32));
-        const __m256i found = _mm256_or_si256(faults(a, previous), faults(b, a));
-        if (_mm256_testz_si256(found, found) == 0) {
-            break;
-        }
-        previous = b;
-        const std::uint64_t crs = equalMask(a, b, cr);
-        const std::uint64_t lfs = equalMask(a, b, lf);
+// The CRs and LFs of a block that are not part of a CR LF pair; `crAtEnd`
+// carries a CR at the end of the block before.
+struct LoneBreaks {
+    std::uint64_t crAtEnd = 0;
+    std::size_t count = 0;
+
+    [[gnu::always_inline]] inline void add(std::uint64_t crs, std::uint64_t lfs) {
         if ((crs | lfs | crAtEnd) != 0) {
-            lone += static_cast<std::size_t>(std::popcount(lfs & ~(crs << 1 | crAtEnd)));
-            lone += static_cast<std::size_t>(
+            count += static_cast<std::size_t>(std::popcount(lfs & ~(crs << 1 | crAtEnd)));
+            count += static_cast<std::size_t>(
                 std::popcount(crs & ~(lfs >> 1) & ~(std::uint64_t{1} << 63)));
-            lone += static_cast<std::size_t>(crAtEnd & ~lfs & 1U);
+            count += static_cast<std::size_t>(crAtEnd & ~lfs & 1U);
             crAtEnd = crs >> 63;
         }
     }
-    loneBreaks = lone;
+};
+
+// Where the checked prefix ends, when the blocks before `base` are valid.
+std::size_t prefixEnd(const unsigned char* p, std::size_t base, const LoneBreaks& breaks) {
     if (base == 0) {
         return 0;
     }
-    if (crAtEnd != 0) {
+    if (breaks.crAtEnd != 0) {
         return base - 1;  // the CR's partner is still to be seen
     }
     // Back to the lead of the last character, which may be incomplete.
@@ -141,16 +181,70 @@ __attribute__((target("avx2"))) std::size_t prefixAvx2(const unsigned char* p, s
     return p[k - 1] >= 0xC0U ? k - 1 : base;
 }
 
+__attribute__((target("avx2,popcnt"))) std::size_t prefixAvx2(const unsigned char* p,
+                                                              std::size_t size,
+                                                              std::size_t& loneBreaks) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    __m256i previous = _mm256_setzero_si256();
+    LoneBreaks breaks;
+    std::size_t base = 0;
+    for (; size - base >= 64; base += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + base));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + base + 32));
+        const __m256i found = _mm256_or_si256(faults(a, previous), faults(b, a));
+        if (_mm256_testz_si256(found, found) == 0) {
+            break;
+        }
+        previous = b;
+        breaks.add(equalMask(a, b, cr), equalMask(a, b, lf));
+    }
+    loneBreaks = breaks.count;
+    return prefixEnd(p, base, breaks);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) std::size_t prefixAvx512(
+    const unsigned char* p, std::size_t size, std::size_t& loneBreaks) {
+    const __m512i cr = _mm512_set1_epi8('\r');
+    const __m512i lf = _mm512_set1_epi8('\n');
+    __m512i previous = _mm512_setzero_si512();
+    LoneBreaks breaks;
+    std::size_t base = 0;
+    for (; size - base >= 64; base += 64) {
+        const __m512i v = _mm512_loadu_si512(p + base);
+        const __m512i found = faults64(v, previous);
+        if (_mm512_test_epi8_mask(found, found) != 0) {
+            break;
+        }
+        previous = v;
+        breaks.add(_mm512_cmpeq_epi8_mask(v, cr), _mm512_cmpeq_epi8_mask(v, lf));
+    }
+    loneBreaks = breaks.count;
+    return prefixEnd(p, base, breaks);
+}
+
+Utf8Code chosenCode = Utf8Code::Widest;
+
 }  // namespace
 
 std::size_t validUtf8Prefix(std::string_view bytes, std::size_t& loneBreaks) {
     loneBreaks = 0;
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") &&
+                               __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512vbmi");
     if (!avx2 || bytes.size() < 64) {
         return 0;
     }
-    return prefixAvx2(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      loneBreaks);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (avx512 && chosenCode == Utf8Code::Widest) {
+        return prefixAvx512(p, bytes.size(), loneBreaks);
+    }
+    return prefixAvx2(p, bytes.size(), loneBreaks);
+}
+
+void useUtf8Code(Utf8Code code) {
+    chosenCode = code;
 }
 
 #else
@@ -159,6 +253,8 @@ std::size_t validUtf8Prefix(std::string_view, std::size_t& loneBreaks) {
     loneBreaks = 0;
     return 0;
 }
+
+void useUtf8Code(Utf8Code) {}
 
 #endif
 

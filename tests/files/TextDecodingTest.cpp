@@ -1,5 +1,7 @@
 #include "TextDecoding.h"
 
+#include "Utf8Prefix.h"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -159,7 +161,7 @@ TEST(Utf8, AgreesWithQtOnRandomMixes) {
 // ends. Every break style and every fault is placed at every offset of a
 // few blocks: the text, the fault's line and column and the decision must
 // be those of the plain references.
-TEST(Utf8, LongTextsAtEveryBlockOffset) {
+void longTextsAtEveryBlockOffset() {
     const std::string body =
         "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xC2\xAB\xD0\xBC\xD0\xB8\xD1\x80\xC2\xBB"
         "\xE2\x80\xA6\r\n[00:01:02] \xF0\x9F\x98\x80 text\r\n\xD0\x90\xD0\xB1\r\xD0\xB2\n"
@@ -216,6 +218,66 @@ TEST(Utf8, LongTextsAtEveryBlockOffset) {
                 return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
             });
             EXPECT_EQ(report.firstBad.column, characters + 1) << at;
+        }
+    }
+}
+
+TEST(Utf8, LongTextsAtEveryBlockOffset) {
+    using tavrik::files::detail::Utf8Code;
+    for (const Utf8Code code : {Utf8Code::Avx2, Utf8Code::Widest}) {
+        SCOPED_TRACE(code == Utf8Code::Avx2 ? "AVX2 validator" : "widest validator");
+        tavrik::files::detail::useUtf8Code(code);
+        longTextsAtEveryBlockOffset();
+    }
+    tavrik::files::detail::useUtf8Code(Utf8Code::Widest);
+}
+
+// The wide-vector validators, each 64 bytes at a time, stop at the same
+// block and count the same lone breaks; what they pass is valid, and where
+// they stop a fault follows within the next block (or the text ends).
+TEST(Utf8, WideValidatorsAgree) {
+    using tavrik::files::detail::Utf8Code;
+    const std::vector<std::string_view> pieces = {
+        "ab", " ", "\r", "\n", "\r\n", "\xD0\x90", "\xD1\x8F", "\xC2\xAB", "\xE2\x80\xA6",
+        "\xEF\xBF\xBD", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xE0\xA0\x80",
+        // ill-formed
+        "\xD0", "\x90", "\xC0\x80", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xE2\x80"};
+    constexpr std::size_t kWellFormed = 14;
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<std::size_t> wellFormed(0, kWellFormed - 1);
+    std::uniform_int_distribution<std::size_t> illFormed(kWellFormed, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(20, 400);
+    std::bernoulli_distribution fault(0.004);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        for (int n = length(random); n > 0; --n) {
+            text += pieces[fault(random) ? illFormed(random) : wellFormed(random)];
+        }
+        std::size_t lone[2] = {};
+        std::size_t checked[2] = {};
+        for (const Utf8Code code : {Utf8Code::Avx2, Utf8Code::Widest}) {
+            const auto k = static_cast<std::size_t>(code);
+            tavrik::files::detail::useUtf8Code(code);
+            checked[k] = tavrik::files::detail::validUtf8Prefix(text, lone[k]);
+        }
+        tavrik::files::detail::useUtf8Code(Utf8Code::Widest);
+        ASSERT_EQ(checked[0], checked[1]) << testing::PrintToString(text);
+        ASSERT_EQ(lone[0], lone[1]) << testing::PrintToString(text);
+        const std::string_view prefix = std::string_view(text).substr(0, checked[0]);
+        ASSERT_TRUE(QByteArrayView(prefix.data(), qsizetype(prefix.size())).isValidUtf8())
+            << testing::PrintToString(text);
+        std::size_t loneInPrefix = 0;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            const bool pairCr = prefix[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+            const bool pairLf = prefix[i] == '\n' && i > 0 && prefix[i - 1] == '\r';
+            loneInPrefix += (prefix[i] == '\r' || prefix[i] == '\n') && !pairCr && !pairLf ? 1 : 0;
+        }
+        ASSERT_EQ(lone[0], loneInPrefix) << testing::PrintToString(text);
+        if (checked[0] + 64 + 3 < text.size()) {
+            const std::string_view block = std::string_view(text).substr(0, checked[0] + 64 + 3);
+            ASSERT_FALSE(QByteArrayView(block.data(), qsizetype(block.size())).isValidUtf8())
+                << testing::PrintToString(text);
         }
     }
 }
