@@ -15,6 +15,8 @@
 
 #include <QFile>
 
+#include "tavrik/memory.h"
+
 namespace tavrik::files {
 
 namespace {
@@ -115,22 +117,24 @@ QString argumentFromBytes(std::string_view bytes) {
 }
 
 void FileContent::Release::operator()(char* p) const {
-    if (mapped > 0) {
-        ::munmap(p, mapped);
-    } else {
-        delete[] p;
+    switch (from) {
+        case From::File:
+            ::munmap(p, size);
+            break;
+        case From::Large:
+            freeLarge(p, size);
+            break;
+        case From::Heap:
+            delete[] p;
+            break;
     }
 }
 
 FileContent::Buffer FileContent::allocate(std::size_t size) {
     if (size >= kMapAtLeast) {
-        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) {
-            ::madvise(p, size, MADV_HUGEPAGE);  // a hint: no harm when refused
-            return Buffer(static_cast<char*>(p), Release{size});
-        }
+        return Buffer(static_cast<char*>(allocateLarge(size)), Release{Release::From::Large, size});
     }
-    return Buffer(new char[size], Release{0});
+    return Buffer(new char[size], Release{});
 }
 
 FileContent::~FileContent() {
@@ -232,7 +236,7 @@ bool FileContent::mapRegular(int fd, std::size_t size, const timespec& modified)
     if (p == MAP_FAILED) {
         return false;
     }
-    Buffer mapping(static_cast<char*>(p), Release{size});
+    Buffer mapping(static_cast<char*>(p), Release{Release::From::File, size});
     auto guard = std::make_unique<MappingGuard>(p, size);
     if (!guard->active()) {
         return false;

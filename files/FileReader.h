@@ -69,11 +69,14 @@ class FileContent {
     void clear();
 
   private:
-    // Memory for the bytes, not zeroed. Large buffers are mapped with huge
-    // pages where the system allows them: touching 100 MB of small pages
-    // costs tens of thousands of page faults, more than the check itself.
+    // Memory for the bytes, not zeroed. Large buffers are whole huge pages
+    // where the system allows them (tavrik/memory.h): touching 100 MB of
+    // small pages costs tens of thousands of page faults, more than the
+    // check itself.
     struct Release {
-        std::size_t mapped;  // 0: allocated with new[]
+        enum class From : std::uint8_t { Heap, Large, File };
+        From from = From::Heap;  // new[], allocateLarge() or a mapping of the file
+        std::size_t size = 0;
         void operator()(char* p) const;
     };
     using Buffer = std::unique_ptr<char[], Release>;
@@ -85,7 +88,7 @@ class FileContent {
     bool mapRegular(int fd, std::size_t size, const timespec& modified);
     bool readStream(int fd, QString& error);
 
-    Buffer data_{nullptr, Release{0}};
+    Buffer data_{nullptr, Release{}};
     std::size_t size_ = 0;
     bool changed_ = false;
     // While the bytes are mapped: the guard of the mapping, and the open

@@ -178,6 +178,7 @@ LocatorRows PairTracker::openingRows() const {
         tail->from = pairOpen_;
         tail->segmentBegin = segmentBegin_;
         tail->history = beforeSegment_;
+        tail->before.reserve((text_.size() - pairOpen_ + kStretch - 1) / kStretch);
         std::size_t count = 0;
         for (std::size_t at = pairOpen_; at < text_.size(); at += kStretch) {
             tail->before.push_back(count);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "rows.h"
+#include "tavrik/memory.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -97,10 +97,12 @@ PlaceIndex::PlaceIndex(std::size_t textSize)
     const std::size_t groupBytes = groupCount * sizeof(Group);
     const std::size_t spaceBytes = spaceWords_ * sizeof(std::uint64_t);
     const std::size_t bytes = groupBytes + spaceBytes + blockCount_ * sizeof(std::uint32_t);
-    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    // The counts are written at the pace of the pass: a large index takes
+    // huge pages, which it asks for before the pass touches them.
     void* memory = nullptr;
-    if (bytes >= kHuge / 2) {
-        memory = allocateChunk((bytes + kHuge - 1) / kHuge * kHuge, true);
+    if (bytes >= kHugePage / 2) {
+        memory = allocateLarge(bytes);
+        memory_.get_deleter().large = bytes;
     } else {
         memory = std::malloc(bytes == 0 ? 1 : bytes);
         if (memory == nullptr) {
@@ -116,7 +118,11 @@ PlaceIndex::PlaceIndex(std::size_t textSize)
 }
 
 void PlaceIndex::Free::operator()(void* memory) const {
-    std::free(memory);
+    if (large != 0) {
+        freeLarge(memory, large);
+    } else {
+        std::free(memory);
+    }
 }
 
 BlockStarts blockStarts(std::string_view text, std::size_t base, bool plain) {

@@ -132,9 +132,10 @@ class PlaceIndex {
     // written at the pace of the pass, and a fresh page costs more than the
     // counts written to it, so it takes huge pages where the system has them.
     struct Free {
+        std::size_t large;  // the bytes of a large buffer; 0: heap memory
         void operator()(void* memory) const;
     };
-    std::unique_ptr<void, Free> memory_;
+    std::unique_ptr<void, Free> memory_{nullptr, Free{0}};
     Group* groups_ = nullptr;
     // Per block: lines before it in its group (12 bits), characters before
     // it in its group (12 bits), 1 + the block of the group that holds the

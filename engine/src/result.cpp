@@ -6,10 +6,6 @@
 #include <new>
 #include <stdexcept>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "rows.h"
 #include "tavrik/engine.h"
 #include "utf8.h"
@@ -18,23 +14,16 @@ namespace tavrik {
 
 namespace detail {
 
-void* allocateChunk(std::size_t bytes, bool huge) {
-    void* chunk = std::aligned_alloc(bytes, bytes);
-    if (chunk == nullptr) {
-        throw std::bad_alloc();
-    }
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (huge) {
-        ::madvise(chunk, bytes, MADV_HUGEPAGE);  // advice only: failure changes nothing
-    }
-#else
-    static_cast<void>(huge);
-#endif
-    return chunk;
+void* allocateChunk(std::size_t bytes) {
+    return bytes >= kHugePage ? allocateLarge(bytes) : ::operator new(bytes);
 }
 
 void ChunkFree::operator()(void* chunk) const {
-    std::free(chunk);
+    if (bytes >= kHugePage) {
+        freeLarge(chunk, bytes);
+    } else {
+        ::operator delete(chunk);
+    }
 }
 
 void LocatorRows::addWide(std::uint64_t place, std::uint64_t start) {

@@ -13,57 +13,109 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "places.h"
 #include "tavrik/engine.h"
+#include "tavrik/memory.h"
 
 namespace tavrik::detail {
 
-// One chunk of rows: 2 MiB, aligned so that the system may back a chunk with
-// one huge page; writing a hundred million rows then costs a few hundred
-// page faults instead of a few hundred thousand.
-void* allocateChunk(std::size_t bytes, bool huge);
+// The memory of one chunk: a large buffer for a whole chunk, heap memory
+// for the first chunk while it is small.
 struct ChunkFree {
+    std::size_t bytes = 0;
     void operator()(void* chunk) const;
 };
+void* allocateChunk(std::size_t bytes);
 
+// Rows in chunks of 2 MiB, each a huge page where the system has them:
+// writing a hundred million rows then costs a few hundred page faults
+// instead of a few hundred thousand, and no row is ever copied. Only the
+// first chunk starts small and doubles, up to kSmallBytes, so that a small
+// check allocates little; past that it becomes a whole chunk.
 template <typename T>
 class ChunkedVector {
+    static_assert(std::is_trivially_copyable_v<T> && std::has_single_bit(sizeof(T)));
+
   public:
-    static constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+    static constexpr std::size_t kChunkBytes = kHugePage;
     static constexpr std::size_t kChunkBits = std::countr_zero(kChunkBytes / sizeof(T));
     static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
+    static constexpr std::size_t kFirstBytes = 256;
+    static constexpr std::size_t kSmallBytes = std::size_t{64} << 10;
+
+    ChunkedVector() = default;
+    ChunkedVector(ChunkedVector&& other) noexcept
+        : chunks_(std::move(other.chunks_)),
+          last_(std::exchange(other.last_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {
+        other.chunks_.clear();
+    }
+    ChunkedVector& operator=(ChunkedVector&& other) noexcept {
+        if (this != &other) {
+            chunks_ = std::move(other.chunks_);
+            other.chunks_.clear();
+            last_ = std::exchange(other.last_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+            capacity_ = std::exchange(other.capacity_, 0);
+        }
+        return *this;
+    }
 
     void push_back(T value) {
-        if (size_ < kChunk) {
-            // The first chunk grows as a plain vector: most checks need no
-            // more, and a small check allocates little.
-            first_.push_back(value);
-        } else {
-            if ((size_ & (kChunk - 1)) == 0) {
-                chunks_.emplace_back(static_cast<T*>(allocateChunk(kChunkBytes, true)));
-                last_ = chunks_.back().get();
-            }
-            last_[size_ & (kChunk - 1)] = value;
+        if (size_ == capacity_) [[unlikely]] {
+            grow();
         }
+        last_[size_ & (kChunk - 1)] = value;
         ++size_;
     }
     T operator[](std::size_t index) const {
-        return index < kChunk ? first_[index]
-                              : chunks_[(index >> kChunkBits) - 1][index & (kChunk - 1)];
+        return chunks_[index >> kChunkBits].get()[index & (kChunk - 1)];
     }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
   private:
-    std::vector<T> first_;
-    std::vector<std::unique_ptr<T[], ChunkFree>> chunks_;
-    T* last_ = nullptr;
+    using Chunk = std::unique_ptr<T[], ChunkFree>;
+    static Chunk makeChunk(std::size_t bytes) {
+        return Chunk(static_cast<T*>(allocateChunk(bytes)), ChunkFree{bytes});
+    }
+    void grow() {
+        if (capacity_ < kChunk) {
+            // The first chunk: doubled while small, then a whole chunk.
+            const std::size_t had = capacity_ * sizeof(T);
+            const std::size_t bytes = had == 0            ? kFirstBytes
+                                      : had < kSmallBytes ? 2 * had
+                                                          : kChunkBytes;
+            Chunk grown = makeChunk(bytes);
+            if (size_ != 0) {
+                std::memcpy(grown.get(), chunks_[0].get(), size_ * sizeof(T));
+            }
+            if (chunks_.empty()) {
+                chunks_.push_back(std::move(grown));
+            } else {
+                chunks_[0] = std::move(grown);
+            }
+            capacity_ = bytes / sizeof(T);
+        } else {
+            chunks_.push_back(makeChunk(kChunkBytes));
+            capacity_ += kChunk;
+        }
+        last_ = chunks_.back().get();
+    }
+
+    std::vector<Chunk> chunks_;
+    T* last_ = nullptr;  // the chunk being written
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // A piece of the reduced text (the text with every closed pair of a kind
@@ -149,10 +201,11 @@ struct LocatorRows {
     struct Tail {
         std::string_view text;
         std::string_view mark;
-        std::size_t from = 0;               // the first of the marks
-        std::size_t segmentBegin = 0;       // where the text after the last pair starts
-        History history;                    // the pieces before segmentBegin
-        std::vector<std::uint64_t> before;  // marks in [from, from + 512 k)
+        std::size_t from = 0;          // the first of the marks
+        std::size_t segmentBegin = 0;  // where the text after the last pair starts
+        History history;               // the pieces before segmentBegin
+        std::vector<std::uint64_t, LargeAllocator<std::uint64_t>>
+            before;  // marks in [from, from + 512 k)
         std::size_t count = 0;
     };
     std::shared_ptr<const Tail> tail;  // when set, the rows are the tail's

@@ -99,7 +99,7 @@ struct PassOutput {
     // The main pattern's matches: places go to the row store's timecode
     // list, their values here. An entry whose value the time rule has to
     // decide (a field out of range) has value 0 and its index in `general`.
-    std::vector<std::int32_t> values;
+    EntryValues values;
     std::vector<std::size_t> general;
     // The first entry whose frame number (its last two digits) is above 24.
     std::optional<std::size_t> frameAbove24;

@@ -1,11 +1,14 @@
 // Whole checks: interval rows, check counters, stops, progress and odd inputs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ReferenceModel.h"
+#include "rows.h"
 #include "scan.h"
 #include "tavrik/engine.h"
 
@@ -106,7 +109,7 @@ TEST(IntervalRows, DotAndHyphenWithFrameNumbers) {
         options.frameNumbers = true;
         const CheckResult result = tavrik::runCheck(text, options);
         ASSERT_EQ(result.outcome, Outcome::Completed) << text;
-        EXPECT_EQ(result.values, (std::vector<std::int32_t>{10, 20, 40}));
+        EXPECT_EQ(result.values, (tavrik::EntryValues{10, 20, 40}));
         EXPECT_EQ(result.cell(1, 1), std::string(text).substr(24, 11));
         EXPECT_EQ(result.cell(1, 4), "20");
     }
@@ -300,6 +303,52 @@ TEST(Rows, PlaceListKeepsPlacesPast4GiB) {
     ASSERT_EQ(list.size(), places.size());
     for (std::size_t i = 0; i < places.size(); ++i) {
         EXPECT_EQ(list[i], places[i]) << i;
+    }
+}
+
+// Rows go into a first chunk that starts small and doubles, then becomes a
+// whole chunk, then into further chunks: every row must read back at every
+// size around those steps, also after the list was moved.
+template <typename T>
+void chunkedVectorKeepsRows() {
+    using List = tavrik::detail::ChunkedVector<T>;
+    const std::size_t first = List::kFirstBytes / sizeof(T);
+    const std::size_t small = List::kSmallBytes / sizeof(T);
+    const std::size_t chunk = List::kChunk;
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, first, first + 1, small,
+                                    small + 1, chunk - 1, chunk, chunk + 1, 2 * chunk + 3}) {
+        List list;
+        for (std::size_t i = 0; i < count; ++i) {
+            list.push_back(static_cast<T>(i * 2654435761U));
+        }
+        List moved = std::move(list);
+        EXPECT_TRUE(list.empty()) << count;  // NOLINT(bugprone-use-after-move): moved from
+        ASSERT_EQ(moved.size(), count);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            wrong += moved[i] == static_cast<T>(i * 2654435761U) ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0U) << count;
+        list.push_back(7);  // a moved-from list starts afresh
+        EXPECT_EQ(list.size(), 1U);
+        EXPECT_EQ(list[0], T{7});
+    }
+}
+
+TEST(Rows, ChunkedVectorKeepsRowsAcrossItsChunks) {
+    chunkedVectorKeepsRows<std::uint32_t>();
+    chunkedVectorKeepsRows<std::uint64_t>();
+}
+
+// Large buffers start on a huge page and hold every byte asked for.
+TEST(Rows, LargeBuffersAreAlignedToHugePages) {
+    for (const std::size_t bytes : {std::size_t{1}, tavrik::kHugePage - 1, tavrik::kHugePage,
+                                    tavrik::kHugePage + 1, 5 * tavrik::kHugePage + 3}) {
+        auto* memory = static_cast<unsigned char*>(tavrik::allocateLarge(bytes));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % tavrik::kHugePage, 0U) << bytes;
+        std::memset(memory, 0xA5, bytes);
+        EXPECT_EQ(memory[bytes - 1], 0xA5) << bytes;
+        tavrik::freeLarge(memory, bytes);
     }
 }
 

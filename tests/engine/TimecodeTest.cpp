@@ -185,7 +185,7 @@ TEST(FrameCheck, FramesOffIgnoresTheLastDigits) {
     const auto result = tavrik::runCheck("10:00:00:99 10:00:05:99", {});
     // Frames off: the main pattern takes the first three groups.
     EXPECT_EQ(result.outcome, Outcome::Completed);
-    EXPECT_EQ(result.values, (std::vector<std::int32_t>{36000, 36005}));
+    EXPECT_EQ(result.values, (tavrik::EntryValues{36000, 36005}));
 }
 
 TEST(FrameCheck, FallbackEntryWithFramesHasHoursOnly) {
@@ -193,7 +193,7 @@ TEST(FrameCheck, FallbackEntryWithFramesHasHoursOnly) {
     options.frameNumbers = true;
     const auto result = tavrik::runCheck("12:20 и 12:10", options);
     ASSERT_EQ(result.outcome, Outcome::Completed);
-    EXPECT_EQ(result.values, (std::vector<std::int32_t>{43200, 43200}));
+    EXPECT_EQ(result.values, (tavrik::EntryValues{43200, 43200}));
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "tavrik/memory.h"
+
 namespace tavrik {
 
 enum class Separator : std::uint8_t { Colon, Dot, Hyphen };
@@ -126,6 +128,10 @@ namespace detail {
 struct RowStore;
 }
 
+// Entry values in seconds. The check reserves room for as many as the text
+// can hold, so the list of a large text is a large buffer.
+using EntryValues = std::vector<std::int32_t, LargeAllocator<std::int32_t>>;
+
 struct CheckResult {
     Outcome outcome = Outcome::TooFewTimecodes;
 
@@ -134,7 +140,7 @@ struct CheckResult {
 
     // Completed checks only: the entry value of every timecode, in seconds.
     // Interval row r pairs entry r with entry r + 1.
-    std::vector<std::int32_t> values;
+    EntryValues values;
 
     // Check counters (completed checks only; 0 after any stop: a stopped check
     // leaves no rows, no values and no counts behind).
