@@ -373,7 +373,11 @@ struct Pass {
     std::size_t length = 8;     // of a main-pattern match
     std::size_t nextStart = 0;  // where the next match may start
     std::uint64_t previousLastSpace = 0;
-    Masks previous;  // of the block before
+    // Of the block before: its non-ASCII bytes, spaces, and end marks
+    // (space, LF, ")", ".", "!", "?").
+    std::uint64_t previousHigh = 0;
+    std::uint64_t previousSpace = 0;
+    std::uint64_t previousEnds = 0;
     Continued previousLeads;
 
     // A main-pattern match at `start`: its place and its value.
@@ -428,41 +432,37 @@ struct Pass {
         }
 
         ScanCounts& counts = out.counts;
-        const std::uint64_t quoteOpen = m.lead & ahead(m.ab, next.ab, 1);
-        const std::uint64_t quoteClose = m.lead & ahead(m.bb, next.bb, 1);
-        counts.openBracket += bitCount<kPopcnt>(m.open);
-        counts.closeBracket += bitCount<kPopcnt>(m.close);
-        counts.openQuote += bitCount<kPopcnt>(quoteOpen);
-        counts.closeQuote += bitCount<kPopcnt>(quoteClose);
         // A space directly followed by a space, also across two blocks.
         const std::uint64_t doubleSpaces = m.space & (m.space >> 1);
         const std::uint64_t doubleAcross = previousLastSpace & m.space & 1U;
-        counts.doubleSpace +=
-            bitCount<kPopcnt>(doubleSpaces) + static_cast<std::int64_t>(doubleAcross);
         previousLastSpace = m.space >> (kBlock - 1);
         // A break after two ASCII bytes: the one before the LF stands for
         // the CR, the paragraph's last character is the one before that.
         std::uint64_t quick =
-            m.lf & ~behind(m.high, previous.high, 1) & ~behind(m.high, previous.high, 2);
+            m.lf & ~behind(m.high, previousHigh, 1) & ~behind(m.high, previousHigh, 2);
         if (base == 0) {
             quick &= ~std::uint64_t{3};  // nothing, or only the CR, before the LF
         }
-        const std::uint64_t lastSpace = behind(m.space, previous.space, 2);
+        const std::uint64_t lastSpace = behind(m.space, previousSpace, 2);
         const std::uint64_t spaceBeforeBreak = quick & lastSpace;
-        counts.spaceBeforeBreak += bitCount<kPopcnt>(spaceBeforeBreak);
-        if (places != nullptr) {
-            // The faults' own blocks: a space before a break found at bit 0
-            // or 1 stands in the block before, as may the first of two spaces.
-            if ((doubleSpaces | (spaceBeforeBreak & ~std::uint64_t{3})) != 0) {
-                places->markSpaceFault(base);
-            }
-            if ((doubleAcross | (spaceBeforeBreak & 3U)) != 0) {
-                places->markSpaceFault(base - 1);
+        if ((doubleSpaces | doubleAcross | spaceBeforeBreak) != 0) {  // in few blocks
+            counts.doubleSpace +=
+                bitCount<kPopcnt>(doubleSpaces) + static_cast<std::int64_t>(doubleAcross);
+            counts.spaceBeforeBreak += bitCount<kPopcnt>(spaceBeforeBreak);
+            if (places != nullptr) {
+                // The faults' own blocks: a space before a break found at
+                // bit 0 or 1 stands in the block before, as may the first of
+                // two spaces.
+                if ((doubleSpaces | (spaceBeforeBreak & ~std::uint64_t{3})) != 0) {
+                    places->markSpaceFault(base);
+                }
+                if ((doubleAcross | (spaceBeforeBreak & 3U)) != 0) {
+                    places->markSpaceFault(base - 1);
+                }
             }
         }
-        const std::uint64_t endMark =
-            behind(m.space | m.lf | m.close | m.punct,
-                   previous.space | previous.lf | previous.close | previous.punct, 2);
+        const std::uint64_t ends = m.space | m.lf | m.close | m.punct;
+        const std::uint64_t endMark = behind(ends, previousEnds, 2);
         // The rows in text order: the quick breaks without an end mark, and
         // the other breaks, decided one by one.
         const std::uint64_t slow = m.lf & ~quick;
@@ -475,13 +475,24 @@ struct Pass {
                 ++counts.noEndMark;
             }
         }
-        if ((m.open | m.close) != 0) {
-            feed(out.brackets, m.open, m.close, base);
+        // Brackets and guillemets, in few blocks.
+        if ((m.open | m.close | m.lead) != 0) {
+            const std::uint64_t quoteOpen = m.lead & ahead(m.ab, next.ab, 1);
+            const std::uint64_t quoteClose = m.lead & ahead(m.bb, next.bb, 1);
+            counts.openBracket += bitCount<kPopcnt>(m.open);
+            counts.closeBracket += bitCount<kPopcnt>(m.close);
+            counts.openQuote += bitCount<kPopcnt>(quoteOpen);
+            counts.closeQuote += bitCount<kPopcnt>(quoteClose);
+            if ((m.open | m.close) != 0) {
+                feed(out.brackets, m.open, m.close, base);
+            }
+            if ((quoteOpen | quoteClose) != 0) {
+                feed(out.quotes, quoteOpen, quoteClose, base);
+            }
         }
-        if ((quoteOpen | quoteClose) != 0) {
-            feed(out.quotes, quoteOpen, quoteClose, base);
-        }
-        previous = m;
+        previousHigh = m.high;
+        previousSpace = m.space;
+        previousEnds = ends;
     }
 };
 
@@ -561,7 +572,7 @@ void usePassCode(PassCode code) {
 }
 
 void runPass(std::string_view text, const PassOptions& options, RowStore& rows, PassOutput& out) {
-    Pass pass{text, options, rows, out, 8, 0, 0, {}, {}};
+    Pass pass{text, options, rows, out, 8, 0, 0, 0, 0, 0, {}};
     pass.length = static_cast<std::size_t>(options.groups) * 3 - 1;
     if (options.timecodes) {
         // Room for as many values as the text can hold matches: pages that
