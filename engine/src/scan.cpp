@@ -20,10 +20,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -546,25 +542,6 @@ __attribute__((target("avx512f,avx512bw,avx2,popcnt,bmi,bmi2"))) void passAvx512
 
 PassCode chosenCode = PassCode::Widest;
 
-// Asks for huge pages for the 2 MiB stretches that lie wholly inside
-// [data, data + bytes). The pass writes its lists at its own pace, and each
-// fresh 4 KiB page costs more than the values written to it.
-void adviseHugePages(void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
-    if (first < last) {
-        // Advice only: a refusal changes nothing but the speed.
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-#else
-    static_cast<void>(data);
-    static_cast<void>(bytes);
-#endif
-}
-
 }  // namespace
 
 void usePassCode(PassCode code) {
@@ -578,7 +555,6 @@ void runPass(std::string_view text, const PassOptions& options, RowStore& rows, 
         // Room for as many values as the text can hold matches: pages that
         // are never written cost no memory, and the list never moves.
         out.values.reserve(text.size() / pass.length + 1);
-        adviseHugePages(out.values.data(), out.values.capacity() * sizeof(std::int32_t));
     }
 #if defined(TAVRIK_PASS_AVX2)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
