@@ -37,9 +37,9 @@ void* allocateChunk(std::size_t bytes);
 
 // Rows in chunks of 2 MiB, each a huge page where the system has them:
 // writing a hundred million rows then costs a few hundred page faults
-// instead of a few hundred thousand, and no row is ever copied. Only the
-// first chunk starts small and doubles, up to kSmallBytes, so that a small
-// check allocates little; past that it becomes a whole chunk.
+// instead of a few hundred thousand. Only the first chunk starts small and
+// doubles, up to kSmallBytes, so that a small check allocates little; past
+// that it becomes a whole chunk, and no row is copied again.
 template <typename T>
 class ChunkedVector {
     static_assert(std::is_trivially_copyable_v<T> && std::has_single_bit(sizeof(T)));
