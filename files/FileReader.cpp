@@ -274,7 +274,9 @@ bool FileContent::readStream(int fd, QString& error) {
     std::size_t used = 0;
     for (;;) {
         if (used == capacity) {
-            const std::size_t grown = capacity + capacity / 2;
+            // A stream longer than the first buffer goes on in large ones,
+            // doubled: fewer copies, and pages that cost one fault each 2 MiB.
+            const std::size_t grown = capacity < kMapAtLeast ? kMapAtLeast : 2 * capacity;
             Buffer bigger = allocate(grown);
             std::memcpy(bigger.get(), buffer.get(), used);
             buffer = std::move(bigger);

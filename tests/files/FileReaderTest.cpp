@@ -58,7 +58,12 @@ TEST(FileReader, ReadsPipes) {
     QTemporaryDir dir;
     const std::string path = tavrik::files::nativeFileName(dir.filePath("fifo"));
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    const std::string bytes(2 * 1024 * 1024 + 3, 'p');  // more than a pipe holds
+    // More than a pipe holds, and than the first few buffers a stream is
+    // read into: every byte must come through each move to a larger one.
+    std::string bytes(9 * 1024 * 1024 + 3, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>('a' + (i * 7 + i / 4099) % 26);
+    }
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -77,6 +82,7 @@ TEST(FileReader, ReadsPipes) {
     QString error;
     EXPECT_TRUE(content.map(path, error)) << error.toStdString();  // read, as no pipe maps
     EXPECT_EQ(content.bytes().size(), bytes.size());
+    EXPECT_TRUE(content.bytes() == bytes);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_EQ(status, 0);
