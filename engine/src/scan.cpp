@@ -406,15 +406,15 @@ struct Pass {
             if (options.groups == 4) {
                 starts &= s(8) & d(9) & d(10);
             }
+            // Not inside the last match, which began before the block and
+            // so ends at most length - 1 bytes into it; each match taken
+            // then drops the starts inside it.
+            const std::size_t skip = nextStart > base ? nextStart - base : 0;
+            starts &= ~std::uint64_t{0} << skip;
             while (starts != 0) {
-                if (nextStart > base) {
-                    const std::size_t skip = nextStart - base;
-                    starts = skip >= kBlock ? 0 : starts & (~std::uint64_t{0} << skip);
-                    if (starts == 0) {
-                        break;
-                    }
-                }
-                accept(base + static_cast<std::size_t>(std::countr_zero(starts)));
+                const auto i = static_cast<unsigned>(std::countr_zero(starts));
+                accept(base + i);
+                starts &= (~std::uint64_t{0} << i) << length;
             }
         }
 
