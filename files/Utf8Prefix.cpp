@@ -154,14 +154,14 @@ struct LoneBreaks {
     std::uint64_t crAtEnd = 0;
     std::size_t count = 0;
 
+    // Without a branch: most blocks of a text hold a line break, and which
+    // ones do is no pattern a branch predictor sees.
     [[gnu::always_inline]] inline void add(std::uint64_t crs, std::uint64_t lfs) {
-        if ((crs | lfs | crAtEnd) != 0) {
-            count += static_cast<std::size_t>(std::popcount(lfs & ~(crs << 1 | crAtEnd)));
-            count += static_cast<std::size_t>(
-                std::popcount(crs & ~(lfs >> 1) & ~(std::uint64_t{1} << 63)));
-            count += static_cast<std::size_t>(crAtEnd & ~lfs & 1U);
-            crAtEnd = crs >> 63;
-        }
+        count += static_cast<std::size_t>(std::popcount(lfs & ~(crs << 1 | crAtEnd)));
+        count +=
+            static_cast<std::size_t>(std::popcount(crs & ~(lfs >> 1) & ~(std::uint64_t{1} << 63)));
+        count += static_cast<std::size_t>(crAtEnd & ~lfs & 1U);
+        crAtEnd = crs >> 63;
     }
 };
 
