@@ -376,6 +376,23 @@ struct Pass {
     std::uint64_t previousEnds = 0;
     Continued previousLeads;
 
+    // The starts of main-pattern matches found and not yet taken. Whether
+    // a block holds one follows no pattern a branch predictor sees, so the
+    // blocks only collect them; they are taken in batches, the leftmost
+    // first and each after the end of the one before.
+    static constexpr std::size_t kPending = 256;
+    std::size_t pending[kPending];
+    std::size_t pendingCount = 0;
+
+    void takePending() {
+        for (std::size_t k = 0; k < pendingCount; ++k) {
+            if (pending[k] >= nextStart) {
+                accept(pending[k]);
+            }
+        }
+        pendingCount = 0;
+    }
+
     // A main-pattern match at `start`: its place and its value.
     [[gnu::always_inline]] void accept(std::size_t start) {
         const std::size_t index = rows.timecodePlaces.size();
@@ -406,15 +423,22 @@ struct Pass {
             if (options.groups == 4) {
                 starts &= s(8) & d(9) & d(10);
             }
-            // Not inside the last match, which began before the block and
-            // so ends at most length - 1 bytes into it; each match taken
-            // then drops the starts inside it.
-            const std::size_t skip = nextStart > base ? nextStart - base : 0;
-            starts &= ~std::uint64_t{0} << skip;
-            while (starts != 0) {
-                const auto i = static_cast<unsigned>(std::countr_zero(starts));
-                accept(base + i);
-                starts &= (~std::uint64_t{0} << i) << length;
+            // The first two starts without a branch (a slot past the count
+            // is written and not counted); more in one block are rare.
+            pending[pendingCount] = base + static_cast<std::size_t>(std::countr_zero(starts));
+            pendingCount += starts != 0 ? 1 : 0;
+            starts &= starts - 1;
+            pending[pendingCount] = base + static_cast<std::size_t>(std::countr_zero(starts));
+            pendingCount += starts != 0 ? 1 : 0;
+            starts &= starts - 1;
+            while (starts != 0)
+                [[unlikely]] {
+                    pending[pendingCount++] =
+                        base + static_cast<std::size_t>(std::countr_zero(starts));
+                    starts &= starts - 1;
+                }
+            if (pendingCount > kPending - kBlock) {
+                takePending();
             }
         }
 
@@ -518,6 +542,7 @@ struct Pass {
             (pass).block<popcnt>(current, next, base);                                    \
             current = next;                                                               \
         }                                                                                 \
+        (pass).takePending();                                                             \
     } while (false)
 
 void passPortable(Pass& pass) {
@@ -549,7 +574,7 @@ void usePassCode(PassCode code) {
 }
 
 void runPass(std::string_view text, const PassOptions& options, RowStore& rows, PassOutput& out) {
-    Pass pass{text, options, rows, out, 8, 0, 0, 0, 0, 0, {}};
+    Pass pass{text, options, rows, out, 8, 0, 0, 0, 0, 0, {}, {}, 0};
     pass.length = static_cast<std::size_t>(options.groups) * 3 - 1;
     if (options.timecodes) {
         // Room for as many values as the text can hold matches: pages that

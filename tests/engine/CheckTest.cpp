@@ -286,6 +286,44 @@ TEST(WholeCheck, NarrowerPassesAgreeWithTheReferenceModel) {
     }
 }
 
+// Texts where matches of the main pattern overlap and follow each other
+// closely, many to a block of 64 bytes and hundreds in a row: the leftmost,
+// non-overlapping ones must be taken, with every mask code.
+TEST(WholeCheck, DenseTimecodesAgreeWithTheReferenceModel) {
+    using tavrik::detail::PassCode;
+    struct Case {
+        std::string_view piece;
+        int repeat;
+        CheckOptions options;
+    };
+    const Case cases[] = {
+        {"00:00:", 800, {}},
+        {"12:34:56", 700, {}},
+        {"01:02:03:04:", 500, {}},
+        {"01:02:03:04:", 500, {tavrik::Separator::Colon, true, 60}},
+        {"9:59:59:5", 600, {}},
+        {"12:34:567:", 600, {}},
+        {"00:00:000:", 600, {tavrik::Separator::Colon, true, 60}},
+        {"10.20.30.40 ", 400, {tavrik::Separator::Dot, true, 60}},
+        {"00-00-00-\r\n", 600, {tavrik::Separator::Hyphen, false, 60}},
+    };
+    for (const PassCode code : {PassCode::Portable, PassCode::Avx2, PassCode::Widest}) {
+        tavrik::detail::usePassCode(code);
+        for (const Case& c : cases) {
+            std::string text;
+            for (int k = 0; k < c.repeat; ++k) {
+                text += c.piece;
+            }
+            for (const std::size_t shift : {0, 1, 5, 63}) {
+                const std::string shifted = std::string(shift, 'a') + text;
+                ASSERT_EQ(reference::compare(shifted, c.options), "")
+                    << c.piece << " shifted by " << shift << ", code " << static_cast<int>(code);
+            }
+        }
+    }
+    tavrik::detail::usePassCode(PassCode::Widest);
+}
+
 }  // namespace
 
 namespace {
