@@ -39,7 +39,7 @@ detail::LocatorRows closingRows(std::string_view text, detail::PairTracker& trac
 }
 
 CheckResult check(std::string_view text, const CheckOptions& options,
-                  const ProgressCallback& progress) {
+                  const ProgressCallback& progress, TextArrival* arrival = nullptr) {
     CheckResult result;
     result.options = options;
     result.setText(text, nullptr);
@@ -55,8 +55,11 @@ CheckResult check(std::string_view text, const CheckOptions& options,
     passOptions.groups = groups;
     rows->places = std::make_unique<detail::PlaceIndex>(text.size());
     passOptions.places = rows->places.get();
+    passOptions.arrival = arrival;
     detail::PassOutput pass(text);
     detail::runPass(text, passOptions, *rows, pass);
+    // The pass has read the text to its end: it is all there for the stages
+    // below.
     rows->mainCount = rows->timecodePlaces.size();
     rows->mainLength = static_cast<std::size_t>(groups) * 3 - 1;
     const bool fallback = rows->mainCount <= 1;
@@ -175,6 +178,13 @@ CheckResult runCheck(std::shared_ptr<const std::string> text, const CheckOptions
 CheckResult runCheckOnView(std::string_view text, const CheckOptions& options,
                            const ProgressCallback& progress) {
     CheckResult result = check(text, options, progress);
+    result.setText(text, nullptr);
+    return result;
+}
+
+CheckResult runCheckOnView(std::string_view text, const CheckOptions& options,
+                           const ProgressCallback& progress, TextArrival& arrival) {
+    CheckResult result = check(text, options, progress, &arrival);
     result.setText(text, nullptr);
     return result;
 }

@@ -16,6 +16,7 @@
 // (chosen at run time), SSE2 compares otherwise, or plain byte tests. Every character
 // the stages compare is ASCII or starts with a lead byte, so byte positions
 // are character positions.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -384,6 +385,11 @@ struct Pass {
     std::size_t pending[kPending];
     std::size_t pendingCount = 0;
 
+    // How much of the text is there, waiting for at least `end` bytes.
+    std::size_t arrive(std::size_t end) const {
+        return options.arrival != nullptr ? options.arrival->waitFor(end) : text.size();
+    }
+
     void takePending() {
         for (std::size_t k = 0; k < pendingCount; ++k) {
             if (pending[k] >= nextStart) {
@@ -528,16 +534,24 @@ struct Pass {
         const std::size_t size = text.size();                                             \
         const std::size_t full = size / kBlock * kBlock;                                  \
         char padded[kBlock] = {};                                                         \
-        if (full < size) {                                                                \
+        /* The last block is copied when it is reached: the text may still */            \
+        /* be arriving. */                                                                \
+        const auto pad = [&]() -> const char* {                                           \
             std::memcpy(padded, text.data() + full, size - full);                         \
-        }                                                                                 \
+            return padded;                                                                \
+        };                                                                                \
+        std::size_t ready = (pass).arrive(std::min(size, kBlock));                        \
         Masks current = size == 0  ? Masks{}                                              \
                         : full > 0 ? Build::of(text.data(), separator)                    \
-                                   : Build::of(padded, separator);                        \
+                                   : Build::of(pad(), separator);                         \
         for (std::size_t base = 0; base < size; base += kBlock) {                         \
             const std::size_t after = base + kBlock;                                      \
+            const std::size_t needed = std::min(size, after + kBlock);                    \
+            if (needed > ready) [[unlikely]] {                                            \
+                ready = (pass).arrive(needed);                                            \
+            }                                                                             \
             const Masks next = after < full   ? Build::of(text.data() + after, separator) \
-                               : after < size ? Build::of(padded, separator)              \
+                               : after < size ? Build::of(pad(), separator)               \
                                               : Masks{};                                  \
             (pass).block<popcnt>(current, next, base);                                    \
             current = next;                                                               \

@@ -89,6 +89,9 @@ struct PassOptions {
     // Where the pass counts the lines and characters of each block and
     // marks the blocks that hold a space fault; none when nobody asks.
     PlaceIndex* places = nullptr;
+    // A text still arriving: the pass reads a byte only once this said it
+    // is there. None for a text that is all there.
+    TextArrival* arrival = nullptr;
 };
 
 struct PassOutput {

@@ -210,8 +210,12 @@ Check check(std::string_view text, const tavrik::CheckOptions& options) {
 }
 
 std::string compare(std::string_view text, const tavrik::CheckOptions& options) {
+    return compare(text, options, tavrik::runCheck(text, options));
+}
+
+std::string compare(std::string_view text, const tavrik::CheckOptions& options,
+                    const tavrik::CheckResult& actual) {
     const Check expected = check(text, options);
-    const tavrik::CheckResult actual = tavrik::runCheck(text, options);
     if (actual.outcome != expected.outcome) {
         return "outcome";
     }

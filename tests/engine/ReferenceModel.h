@@ -38,5 +38,8 @@ Check check(std::string_view text, const tavrik::CheckOptions& options);
 // Empty when the engine's result agrees with the reference in every
 // timecode, row, cell and count; otherwise what differs first.
 std::string compare(std::string_view text, const tavrik::CheckOptions& options);
+// The same for a result the caller got from the engine another way.
+std::string compare(std::string_view text, const tavrik::CheckOptions& options,
+                    const tavrik::CheckResult& actual);
 
 }  // namespace reference

@@ -259,6 +259,23 @@ CheckResult runCheck(std::shared_ptr<const std::string> text, const CheckOptions
 CheckResult runCheckOnView(std::string_view text, const CheckOptions& options,
                            const ProgressCallback& progress = {});
 
+// A text still arriving, as tavrik-check reads a large file while it checks
+// it: the check reads a byte of the text only once waitFor() has said that
+// the byte is there, and it reads the text from the front.
+class TextArrival {
+  public:
+    virtual ~TextArrival() = default;
+    // Waits until at least the first `end` bytes of the text are there
+    // (`end` is never more than its size) and returns how many are. It may
+    // throw to give the check up: the exception leaves runCheckOnView().
+    virtual std::size_t waitFor(std::size_t end) = 0;
+};
+
+// runCheckOnView() on a text that is still arriving; `text` is the whole
+// text's place and size.
+CheckResult runCheckOnView(std::string_view text, const CheckOptions& options,
+                           const ProgressCallback& progress, TextArrival& arrival);
+
 // "секунды" for numbers ending in 1 but not in 11, "секунд" otherwise;
 // empty for a text that is not a decimal integer.
 std::string secondsWord(std::string_view number);
