@@ -50,15 +50,31 @@ struct Sink {
 int checkFile(const std::string& name, const Invocation& invocation, Sink& sink) {
     tavrik::files::Transcript input;
     QString error;
-    if (!input.read(name, invocation.encoding, error)) {
+    if (!input.start(name, invocation.encoding, error)) {
+        printFileError(name, error);
+        return kTrouble;
+    }
+    // A large plain file is checked while it is still being read, on the
+    // second processor; when its bytes turn out to need decoding, or not to
+    // be readable, the reading's end says so and the check starts again.
+    std::optional<tavrik::CheckResult> checked;
+    if (tavrik::TextArrival* const arrival = input.arrival()) {
+        try {
+            checked = tavrik::runCheckOnView(input.text(), invocation.options, {}, *arrival);
+        } catch (const tavrik::files::TextGivenUp&) {
+        }
+    }
+    if (!input.finish(error)) {
         printFileError(name, error);
         return kTrouble;
     }
     for (const std::string& warning : input.warnings()) {
         std::fprintf(stderr, "tavrik-check: warning: %s\n", warning.c_str());
     }
-
-    const tavrik::CheckResult result = tavrik::runCheckOnView(input.text(), invocation.options);
+    if (!checked) {
+        checked = tavrik::runCheckOnView(input.text(), invocation.options);
+    }
+    const tavrik::CheckResult& result = *checked;
     // The text may be the file's mapped bytes (a very large file): if the
     // file changed under the check, there is no report to give.
     if (!input.intact(error)) {

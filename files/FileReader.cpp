@@ -3,6 +3,7 @@
 #include "MappingGuard.h"
 #include "Utf8Prefix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -142,6 +143,9 @@ FileContent::~FileContent() {
 }
 
 void FileContent::clear() {
+    if (reader_.joinable()) {
+        reader_.join();
+    }
     data_.reset();
     size_ = 0;
     guard_.reset();
@@ -206,29 +210,85 @@ bool FileContent::open(const std::string& name, Way way, QString& error) {
 bool FileContent::readRegular(int fd, std::size_t expected, const timespec& modified,
                               QString& error) {
     data_ = allocate(expected + 1);
+    const Ending ending = readInto(fd, data_.get(), expected, modified, {});
+    if (!ended(ending, error)) {
+        return false;
+    }
+    size_ = expected;
+    return true;
+}
+
+// The reading itself, free of Qt, so that it may run on a thread of its own:
+// `arrived` (when given) hears after each piece how many bytes are there.
+FileContent::Ending FileContent::readInto(int fd, char* buffer, std::size_t expected,
+                                          const timespec& modified,
+                                          const std::function<void(std::size_t)>& arrived) {
+    // Pieces small enough for a check to follow closely behind.
+    const std::size_t piece = arrived ? std::size_t{4} << 20 : expected + 1;
     std::size_t used = 0;
     while (used <= expected) {
-        const ssize_t got = readSome(fd, data_.get() + used, expected + 1 - used);
+        const ssize_t got = readSome(fd, buffer + used, std::min(piece, expected + 1 - used));
         if (got < 0) {
-            error = systemError(errno);
-            clear();
-            return false;
+            return {errno, false};
         }
         if (got == 0) {
             break;
         }
         used += static_cast<std::size_t>(got);
+        if (arrived && used <= expected) {
+            arrived(used);
+        }
     }
     struct stat after {};
     if (used != expected || ::fstat(fd, &after) != 0 ||
         static_cast<std::size_t>(after.st_size) != expected || !sameTime(after.st_mtim, modified)) {
-        error = changedError();
-        changed_ = true;
-        clear();
-        return false;
+        return {0, true};
     }
-    size_ = used;
+    return {0, false};
+}
+
+bool FileContent::ended(const Ending& ending, QString& error) {
+    if (ending.error == 0 && !ending.changed) {
+        return true;
+    }
+    error = ending.changed ? changedError() : systemError(ending.error);
+    changed_ = ending.changed;
+    clear();
+    return false;
+}
+
+bool FileContent::readAlong(const std::string& name, std::size_t along,
+                            std::function<void(std::size_t)> arrived, QString& error) {
+    clear();
+    changed_ = false;
+    if (name == "-" || name.empty()) {
+        return open(name, Way::Read, error);
+    }
+    Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat before {};
+    if (file.get() < 0 || ::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode) ||
+        static_cast<std::size_t>(before.st_size) < along ||
+        static_cast<std::size_t>(before.st_size) > halfTheMemory()) {
+        return open(name, Way::MapLarge, error);  // read whole, with its errors
+    }
+    const auto size = static_cast<std::size_t>(before.st_size);
+    data_ = allocate(size + 1);
+    size_ = size;
+    reader_ = std::thread(
+        [this, fd = file.release(), size, modified = before.st_mtim, arrived = std::move(arrived)] {
+            ending_ = readInto(fd, data_.get(), size, modified, arrived);
+            ::close(fd);
+            arrived(SIZE_MAX);  // the end, whichever way it came
+        });
     return true;
+}
+
+bool FileContent::finish(QString& error) {
+    if (!reader_.joinable()) {
+        return true;
+    }
+    reader_.join();
+    return ended(ending_, error);
 }
 
 bool FileContent::mapRegular(int fd, std::size_t size, const timespec& modified) {

@@ -18,9 +18,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <QString>
 
@@ -55,6 +57,22 @@ class FileContent {
     // As read(), but maps a regular file larger than half the machine's
     // memory: a copy of it would not leave room for its check.
     bool readOrMap(const std::string& name, QString& error);
+    // Reads a regular file of at least `along` bytes on a thread of its own
+    // and returns at once, so that its text can be checked while the rest
+    // of it is read: bytes() has the file's size at once, and the thread
+    // calls `arrived` after each piece with how many bytes are there, and
+    // once more with SIZE_MAX when it ends, whether or not it got them all.
+    // No byte may be read before `arrived` counted it. finish() tells how
+    // the reading ended. Any other file is read whole before this returns,
+    // as by readOrMap(), and `arrived` is not called.
+    bool readAlong(const std::string& name, std::size_t along,
+                   std::function<void(std::size_t)> arrived, QString& error);
+    // Whether a reading begun by readAlong() has yet to be finish()ed.
+    bool reading() const { return reader_.joinable(); }
+    // Waits for a reading begun by readAlong() to end; true when it read
+    // the whole file unchanged. Otherwise, as read() would, puts the reason
+    // into `error` and frees the bytes. True when nothing is being read.
+    bool finish(QString& error);
     // Whether the file is still as it was when mapped: no access to its
     // bytes found the file shorter, and its size and modification time are
     // unchanged. Otherwise sets changed() and puts the reason into `error`.
@@ -85,6 +103,14 @@ class FileContent {
     enum class Way : std::uint8_t { Read, Map, MapLarge };
     bool open(const std::string& name, Way way, QString& error);
     bool readRegular(int fd, std::size_t expected, const timespec& modified, QString& error);
+    // How a reading ended: a system error number, or a file that changed.
+    struct Ending {
+        int error = 0;
+        bool changed = false;
+    };
+    static Ending readInto(int fd, char* buffer, std::size_t expected, const timespec& modified,
+                           const std::function<void(std::size_t)>& arrived);
+    bool ended(const Ending& ending, QString& error);
     bool mapRegular(int fd, std::size_t size, const timespec& modified);
     bool readStream(int fd, QString& error);
 
@@ -96,6 +122,9 @@ class FileContent {
     std::unique_ptr<MappingGuard> guard_;
     int mappedFile_ = -1;
     timespec mappedTime_{};
+    // A reading begun by readAlong(), and how it ended (set by its thread).
+    std::thread reader_;
+    Ending ending_;
 };
 
 }  // namespace tavrik::files

@@ -190,6 +190,11 @@ bool isValidUtf8(std::string_view bytes) {
     return scanUtf8(bytes).valid;
 }
 
+bool isPlainUtf8(std::string_view bytes) {
+    const Utf8Scan scan = scanUtf8(bytes);
+    return scan.valid && scan.loneBreaks == 0;
+}
+
 bool hasOnlyCrLfBreaks(std::string_view bytes) {
     return countLoneBreaks(bytes) == 0;
 }

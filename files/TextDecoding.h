@@ -80,6 +80,9 @@ std::string_view skipUtf8Bom(std::string_view bytes);
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
 
+// Strict UTF-8 whose line breaks are all CR LF: the engine's text as it is.
+bool isPlainUtf8(std::string_view bytes);
+
 // True when every CR is followed by LF and every LF preceded by CR.
 bool hasOnlyCrLfBreaks(std::string_view bytes);
 
