@@ -534,7 +534,7 @@ struct Pass {
         const std::size_t size = text.size();                                             \
         const std::size_t full = size / kBlock * kBlock;                                  \
         char padded[kBlock] = {};                                                         \
-        /* The last block is copied when it is reached: the text may still */            \
+        /* The last block is copied when it is reached: the text may still */             \
         /* be arriving. */                                                                \
         const auto pad = [&]() -> const char* {                                           \
             std::memcpy(padded, text.data() + full, size - full);                         \

@@ -31,9 +31,9 @@ std::string largeTranscript() {
     char line[96];
     for (int i = 0; text.size() < (std::size_t{20} << 20); ++i) {
         const int seconds = (i * 7) % 86400;
-        const int length = std::snprintf(line, sizeof line,
-                                         "%02d:%02d:%02d Строка (номер) «%d» текста.\r\n",
-                                         seconds / 3600, seconds / 60 % 60, seconds % 60, i);
+        const int length =
+            std::snprintf(line, sizeof line, "%02d:%02d:%02d Строка (номер) «%d» текста.\r\n",
+                          seconds / 3600, seconds / 60 % 60, seconds % 60, i);
         text.append(line, static_cast<std::size_t>(length));
     }
     return text;
