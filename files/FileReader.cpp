@@ -71,6 +71,26 @@ std::size_t halfTheMemory() {
     return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
 }
 
+// What a thread reading along a check reads or maps in at a time: small
+// enough for the check to follow closely behind.
+constexpr std::size_t kAlongPiece = std::size_t{4} << 20;
+
+// Has the system map the pages of a piece of a file's mapping, the way a
+// first touch of each would, in one call; reads a byte of each page where
+// the system cannot (before Linux 5.14). A page past a shortened file's end
+// raises SIGBUS there, which the mapping's guard turns into zeros.
+void mapIn(const char* piece, std::size_t size) {
+#if defined(MADV_POPULATE_READ)
+    if (::madvise(const_cast<char*>(piece), size, MADV_POPULATE_READ) == 0) {
+        return;
+    }
+#endif
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (std::size_t at = 0; at < size; at += page) {
+        static_cast<void>(*static_cast<const volatile char*>(piece + at));
+    }
+}
+
 QString changedError() {
     return QStringLiteral("the file changed while it was read");
 }
@@ -223,8 +243,7 @@ bool FileContent::readRegular(int fd, std::size_t expected, const timespec& modi
 FileContent::Ending FileContent::readInto(int fd, char* buffer, std::size_t expected,
                                           const timespec& modified,
                                           const std::function<void(std::size_t)>& arrived) {
-    // Pieces small enough for a check to follow closely behind.
-    const std::size_t piece = arrived ? std::size_t{4} << 20 : expected + 1;
+    const std::size_t piece = arrived ? kAlongPiece : expected + 1;
     std::size_t used = 0;
     while (used <= expected) {
         const ssize_t got = readSome(fd, buffer + used, std::min(piece, expected + 1 - used));
@@ -272,6 +291,23 @@ bool FileContent::readAlong(const std::string& name, std::size_t along,
         return open(name, Way::MapLarge, error);  // read whole, with its errors
     }
     const auto size = static_cast<std::size_t>(before.st_size);
+    // The file is mapped, and the thread maps its pages in ahead of the
+    // check, a piece at a time: no fresh memory for the system to zero
+    // (which on a virtual machine can take longer than the whole check),
+    // and the page-table work is off the check's thread. A file that
+    // cannot be mapped is read into memory by the thread instead.
+    if (mapRegular(file.get(), size, before.st_mtim)) {
+        mappedFile_ = file.release();
+        reader_ = std::thread([this, size, arrived = std::move(arrived)] {
+            for (std::size_t at = 0; at < size; at += kAlongPiece) {
+                const std::size_t piece = std::min(kAlongPiece, size - at);
+                mapIn(data_.get() + at, piece);
+                arrived(at + piece);
+            }
+            arrived(SIZE_MAX);  // a change shows in intact(), which finish() asks
+        });
+        return true;
+    }
     data_ = allocate(size + 1);
     size_ = size;
     reader_ = std::thread(
@@ -288,6 +324,9 @@ bool FileContent::finish(QString& error) {
         return true;
     }
     reader_.join();
+    if (guard_) {
+        return intact(error);
+    }
     return ended(ending_, error);
 }
 

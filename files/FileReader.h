@@ -57,21 +57,25 @@ class FileContent {
     // As read(), but maps a regular file larger than half the machine's
     // memory: a copy of it would not leave room for its check.
     bool readOrMap(const std::string& name, QString& error);
-    // Reads a regular file of at least `along` bytes on a thread of its own
-    // and returns at once, so that its text can be checked while the rest
-    // of it is read: bytes() has the file's size at once, and the thread
+    // Takes in a regular file of at least `along` bytes on a thread of its
+    // own and returns at once, so that its text can be checked while the
+    // rest of it comes in: the file is mapped and the thread has its pages
+    // mapped in a piece at a time (or, when it cannot be mapped, reads it
+    // into memory). bytes() has the file's size at once, and the thread
     // calls `arrived` after each piece with how many bytes are there, and
     // once more with SIZE_MAX when it ends, whether or not it got them all.
     // No byte may be read before `arrived` counted it. finish() tells how
-    // the reading ended. Any other file is read whole before this returns,
-    // as by readOrMap(), and `arrived` is not called.
+    // it ended; for a mapped file, intact() goes on telling afterwards. Any
+    // other file is taken in whole before this returns, as by readOrMap(),
+    // and `arrived` is not called.
     bool readAlong(const std::string& name, std::size_t along,
                    std::function<void(std::size_t)> arrived, QString& error);
     // Whether a reading begun by readAlong() has yet to be finish()ed.
     bool reading() const { return reader_.joinable(); }
-    // Waits for a reading begun by readAlong() to end; true when it read
-    // the whole file unchanged. Otherwise, as read() would, puts the reason
-    // into `error` and frees the bytes. True when nothing is being read.
+    // Waits for a reading begun by readAlong() to end; true when it took in
+    // the whole file unchanged. Otherwise puts the reason into `error`; and
+    // bytes that were read are freed, as read() would. True when nothing is
+    // being read.
     bool finish(QString& error);
     // Whether the file is still as it was when mapped: no access to its
     // bytes found the file shorter, and its size and modification time are

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <string>
 
 namespace {
@@ -139,21 +140,35 @@ TEST(FileReader, MappedFileThatChangesIsReported) {
          }},
         {"grown", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 3 * 4096 * 4), 0); }},
     };
+    // Mapped at once, or taken in along a check (which maps it too, and
+    // ends once its thread has mapped every page in).
+    const auto along = [](FileContent& content, const std::string& p, QString& error) {
+        return content.readAlong(
+                   p, 0, [](std::size_t) {}, error) &&
+               content.reading() && content.finish(error);
+    };
+    const auto mapped = [](FileContent& content, const std::string& p, QString& error) {
+        return content.map(p, error);
+    };
     for (const auto& c : cases) {
-        writeFile(path, std::string(size, 'x'));
-        FileContent content;
-        QString error;
-        ASSERT_TRUE(content.map(path, error)) << c.what;
-        ASSERT_TRUE(content.intact(error)) << c.what;
-        c.change(path);
-        std::size_t xs = 0;
-        for (const char byte : content.bytes()) {  // faults past the new end, if shorter
-            xs += byte == 'x' ? 1 : 0;
+        for (const auto& take :
+             {std::function<bool(FileContent&, const std::string&, QString&)>(mapped),
+              std::function<bool(FileContent&, const std::string&, QString&)>(along)}) {
+            writeFile(path, std::string(size, 'x'));
+            FileContent content;
+            QString error;
+            ASSERT_TRUE(take(content, path, error)) << c.what;
+            ASSERT_TRUE(content.intact(error)) << c.what;
+            c.change(path);
+            std::size_t xs = 0;
+            for (const char byte : content.bytes()) {  // faults past the new end, if shorter
+                xs += byte == 'x' ? 1 : 0;
+            }
+            EXPECT_LE(xs, size) << c.what;
+            EXPECT_FALSE(content.intact(error)) << c.what;
+            EXPECT_TRUE(content.changed()) << c.what;
+            EXPECT_EQ(error.toStdString(), "the file changed while it was read") << c.what;
         }
-        EXPECT_LE(xs, size) << c.what;
-        EXPECT_FALSE(content.intact(error)) << c.what;
-        EXPECT_TRUE(content.changed()) << c.what;
-        EXPECT_EQ(error.toStdString(), "the file changed while it was read") << c.what;
     }
 }
 
