@@ -187,7 +187,8 @@ bool FileContent::readOrMap(const std::string& name, QString& error) {
     return open(name, Way::MapLarge, error);
 }
 
-bool FileContent::open(const std::string& name, Way way, QString& error) {
+bool FileContent::open(const std::string& name, Way way, QString& error, std::size_t along,
+                       std::function<void(std::size_t)> arrived) {
     clear();
     changed_ = false;
     if (name == "-") {
@@ -215,9 +216,14 @@ bool FileContent::open(const std::string& name, Way way, QString& error) {
         return readStream(file.get(), error);  // pipes, devices: no size to trust
     }
     const auto size = static_cast<std::size_t>(before.st_size);
+    const bool huge = size > halfTheMemory();
+    if (way == Way::Along && size >= along && !huge) {
+        takeAlong(file.release(), size, before.st_mtim, std::move(arrived));
+        return true;
+    }
     // An empty file has nothing to map; a file that cannot be mapped (some
     // file systems refuse) is read.
-    const bool mapIt = way == Way::Map || (way == Way::MapLarge && size > halfTheMemory());
+    const bool mapIt = way == Way::Map || (way != Way::Read && huge);
     if (mapIt && size > 0 && mapRegular(file.get(), size, before.st_mtim)) {
         mappedFile_ = file.release();
         return true;
@@ -278,26 +284,18 @@ bool FileContent::ended(const Ending& ending, QString& error) {
 
 bool FileContent::readAlong(const std::string& name, std::size_t along,
                             std::function<void(std::size_t)> arrived, QString& error) {
-    clear();
-    changed_ = false;
-    if (name == "-" || name.empty()) {
-        return open(name, Way::Read, error);
-    }
-    Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat before {};
-    if (file.get() < 0 || ::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode) ||
-        static_cast<std::size_t>(before.st_size) < along ||
-        static_cast<std::size_t>(before.st_size) > halfTheMemory()) {
-        return open(name, Way::MapLarge, error);  // read whole, with its errors
-    }
-    const auto size = static_cast<std::size_t>(before.st_size);
-    // The file is mapped, and the thread maps its pages in ahead of the
-    // check, a piece at a time: no fresh memory for the system to zero
-    // (which on a virtual machine can take longer than the whole check),
-    // and the page-table work is off the check's thread. A file that
-    // cannot be mapped is read into memory by the thread instead.
-    if (mapRegular(file.get(), size, before.st_mtim)) {
-        mappedFile_ = file.release();
+    return open(name, Way::Along, error, along, std::move(arrived));
+}
+
+// The file is mapped, and the thread maps its pages in ahead of the check, a
+// piece at a time: no fresh memory for the system to zero (which on a
+// virtual machine can take longer than the whole check), and the page-table
+// work is off the check's thread. A file that cannot be mapped is read into
+// memory by the thread instead. Takes `fd` over.
+void FileContent::takeAlong(int fd, std::size_t size, const timespec& modified,
+                            std::function<void(std::size_t)> arrived) {
+    if (mapRegular(fd, size, modified)) {
+        mappedFile_ = fd;
         reader_ = std::thread([this, size, arrived = std::move(arrived)] {
             for (std::size_t at = 0; at < size; at += kAlongPiece) {
                 const std::size_t piece = std::min(kAlongPiece, size - at);
@@ -306,17 +304,15 @@ bool FileContent::readAlong(const std::string& name, std::size_t along,
             }
             arrived(SIZE_MAX);  // a change shows in intact(), which finish() asks
         });
-        return true;
+        return;
     }
     data_ = allocate(size + 1);
     size_ = size;
-    reader_ = std::thread(
-        [this, fd = file.release(), size, modified = before.st_mtim, arrived = std::move(arrived)] {
-            ending_ = readInto(fd, data_.get(), size, modified, arrived);
-            ::close(fd);
-            arrived(SIZE_MAX);  // the end, whichever way it came
-        });
-    return true;
+    reader_ = std::thread([this, fd, size, modified, arrived = std::move(arrived)] {
+        ending_ = readInto(fd, data_.get(), size, modified, arrived);
+        ::close(fd);
+        arrived(SIZE_MAX);  // the end, whichever way it came
+    });
 }
 
 bool FileContent::finish(QString& error) {

@@ -104,8 +104,13 @@ class FileContent {
     using Buffer = std::unique_ptr<char[], Release>;
     static Buffer allocate(std::size_t size);
 
-    enum class Way : std::uint8_t { Read, Map, MapLarge };
-    bool open(const std::string& name, Way way, QString& error);
+    // Read: into memory; Map: mapped; MapLarge: readOrMap(); Along:
+    // readAlong() for a file of at least `along` bytes, readOrMap() else.
+    enum class Way : std::uint8_t { Read, Map, MapLarge, Along };
+    bool open(const std::string& name, Way way, QString& error, std::size_t along = 0,
+              std::function<void(std::size_t)> arrived = {});
+    void takeAlong(int fd, std::size_t size, const timespec& modified,
+                   std::function<void(std::size_t)> arrived);
     bool readRegular(int fd, std::size_t expected, const timespec& modified, QString& error);
     // How a reading ended: a system error number, or a file that changed.
     struct Ending {
