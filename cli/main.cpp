@@ -75,7 +75,7 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
         checked = tavrik::runCheckOnView(input.text(), invocation.options);
     }
     const tavrik::CheckResult& result = *checked;
-    // The text may be the file's mapped bytes (a very large file): if the
+    // The text may be the file's mapped bytes (a large file): if the
     // file changed under the check, there is no report to give.
     if (!input.intact(error)) {
         printFileError(name, error);

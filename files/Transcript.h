@@ -1,5 +1,6 @@
 // The engine's text of one input file, as tavrik-check reads it: the file
-// read whole, or mapped when it is too large for that (FileReader.h); a document (.docx, .odt,
+// read whole, mapped when it is too large for that, or taken in along its
+// check (start(), FileReader.h); a document (.docx, .odt,
 // .html) read as the window opens it (Document.h); any other file decoded by the encoding rules of
 // TextDecoding.h, without a copy where none is needed; and the warnings that reading gave.
 #pragma once
