@@ -82,6 +82,13 @@ class ChunkedVector {
     }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+    // Moves the rows of `other` to the end of this list.
+    void append(ChunkedVector&& other) {
+        for (std::size_t i = 0; i < other.size_; ++i) {
+            push_back(other[i]);
+        }
+        other = ChunkedVector();
+    }
 
   private:
     using Chunk = std::unique_ptr<T[], ChunkFree>;
@@ -165,6 +172,14 @@ class PlaceList {
     }
     std::size_t size() const { return low_.size(); }
     bool empty() const { return low_.empty(); }
+    // Moves the places of `other`, which all come after this list's, to its
+    // end.
+    void append(PlaceList&& other) {
+        for (std::size_t i = 0; i < other.size(); ++i) {
+            push_back(other[i]);
+        }
+        other = PlaceList();
+    }
 
   private:
     ChunkedVector<std::uint32_t> low_;
