@@ -50,8 +50,7 @@ void scanTimecodes(std::string_view text, char separator, std::size_t groups, On
 
 }  // namespace
 
-void findTimecodes(std::string_view text, char separator, int groups,
-                   ChunkedVector<std::uint64_t>& places) {
+void findTimecodes(std::string_view text, char separator, int groups, PlaceList& places) {
     scanTimecodes(text, separator, static_cast<std::size_t>(groups),
                   [&](std::size_t start) { places.push_back(start); });
 }

@@ -14,7 +14,6 @@ namespace tavrik::detail {
 // "dd s dd s dd" (3) or "dd s dd s dd s dd" (4) in text to places: leftmost
 // first, non-overlapping, unanchored, each search starting right after the
 // previous match.
-void findTimecodes(std::string_view text, char separator, int groups,
-                   ChunkedVector<std::uint64_t>& places);
+void findTimecodes(std::string_view text, char separator, int groups, PlaceList& places);
 
 }  // namespace tavrik::detail

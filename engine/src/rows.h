@@ -1,16 +1,20 @@
 // How a check keeps its rows: as places in the text, never as texts.
 //
-// A row costs at most eight bytes, whatever it shows: an interval row is two
-// entries of the timecode list, and an entry is the byte offset of its
-// match; a paragraph-end row is the offset of the paragraph's last
-// character, in four bytes; a locator row packs the offset of its mark with
-// the distance back to where its snippet starts, and the unpaired opening
-// marks after the last pair are no rows at all but that stretch of the text.
-// Cells are built from the text when they are read. Rows go into chunks of a
-// fixed size, so that a list growing to a hundred million rows never holds a
-// second copy of itself while it grows.
+// A row costs at most eight bytes, whatever it shows, and rows close
+// together in the text about one: an interval row is two entries of the
+// timecode list, and an entry is the byte offset of its match; a
+// paragraph-end row is the offset of the paragraph's last character; both
+// lists keep their offsets in groups, each as its distance from the
+// group's first offset in as few bytes as the group needs. A locator row
+// packs the offset of its mark with the distance back to where its snippet
+// starts, and the unpaired opening marks after the last pair are no rows at
+// all but that stretch of the text. Cells are built from the text when they
+// are read. Rows go into chunks of a fixed size, so that a list growing to
+// a hundred million rows never holds a second copy of itself while it
+// grows.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -82,10 +86,24 @@ class ChunkedVector {
     }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    // Moves the rows of `other` to the end of this list.
+    // Moves the rows of `other` to the end of this list: its chunks as they
+    // are when this list is empty, else copied a stretch at a time.
     void append(ChunkedVector&& other) {
-        for (std::size_t i = 0; i < other.size_; ++i) {
-            push_back(other[i]);
+        if (size_ == 0) {
+            *this = std::move(other);
+            return;
+        }
+        for (std::size_t from = 0; from < other.size_;) {
+            if (size_ == capacity_) {
+                grow();
+            }
+            const std::size_t offset = from & (kChunk - 1);
+            const std::size_t count =
+                std::min({capacity_ - size_, kChunk - offset, other.size_ - from});
+            std::memcpy(last_ + (size_ & (kChunk - 1)),
+                        other.chunks_[from >> kChunkBits].get() + offset, count * sizeof(T));
+            size_ += count;
+            from += count;
         }
         other = ChunkedVector();
     }
@@ -152,39 +170,147 @@ class History {
     std::size_t count_ = 0;
 };
 
-// Byte offsets in increasing order, four bytes each: the low 32 bits of
-// each, and where the high bits step up (a text of over 4 GiB).
-class PlaceList {
+// Bytes in chunks of at most 2 MiB, taken a piece at a time, each piece
+// whole in one chunk. A piece is found again by its position: the chunk's
+// number times 2 MiB plus its offset in the chunk. The first chunk starts
+// small and doubles while it is small; past that every chunk is a whole
+// 2 MiB, and no byte is copied again.
+class ByteChunks {
   public:
-    void push_back(std::uint64_t place) {
-        while (place >> 32 > high_) {
-            steps_.push_back(low_.size());
-            ++high_;
+    static constexpr std::size_t kChunkBits = std::countr_zero(kHugePage);
+    static constexpr std::size_t kFirstBytes = 256;
+    static constexpr std::size_t kSmallBytes = std::size_t{64} << 10;
+
+    ByteChunks() = default;
+    ByteChunks(ByteChunks&& other) noexcept { *this = std::move(other); }
+    ByteChunks& operator=(ByteChunks&& other) noexcept {
+        if (this != &other) {
+            chunks_ = std::exchange(other.chunks_, {});
+            used_ = std::exchange(other.used_, 0);
+            room_ = std::exchange(other.room_, 0);
         }
-        low_.push_back(static_cast<std::uint32_t>(place));
-    }
-    std::uint64_t operator[](std::size_t index) const {
-        std::uint64_t high = 0;
-        while (high < steps_.size() && steps_[high] <= index) {
-            ++high;
-        }
-        return high << 32 | low_[index];
-    }
-    std::size_t size() const { return low_.size(); }
-    bool empty() const { return low_.empty(); }
-    // Moves the places of `other`, which all come after this list's, to its
-    // end.
-    void append(PlaceList&& other) {
-        for (std::size_t i = 0; i < other.size(); ++i) {
-            push_back(other[i]);
-        }
-        other = PlaceList();
+        return *this;
     }
 
+    // Room for `bytes` (at most 2 MiB) more bytes in one piece, and the
+    // position of that piece.
+    unsigned char* take(std::size_t bytes, std::uint64_t& position) {
+        if (room_ - used_ < bytes) [[unlikely]] {
+            grow(bytes);
+        }
+        position = (chunks_.size() - 1) << kChunkBits | used_;
+        unsigned char* const piece = chunks_.back().get() + used_;
+        used_ += bytes;
+        return piece;
+    }
+    const unsigned char* at(std::uint64_t position) const {
+        return chunks_[position >> kChunkBits].get() + (position & (kHugePage - 1));
+    }
+    // Moves the chunks of `other` after this list's; a position in `other`
+    // is then the returned shift plus that position here.
+    std::uint64_t append(ByteChunks&& other);
+
   private:
-    ChunkedVector<std::uint32_t> low_;
-    std::vector<std::size_t> steps_;  // the index where each next 4 GiB starts
-    std::uint64_t high_ = 0;
+    using Chunk = std::unique_ptr<unsigned char[], ChunkFree>;
+    void grow(std::size_t bytes);
+
+    std::vector<Chunk> chunks_;
+    std::size_t used_ = 0;  // of the last chunk
+    std::size_t room_ = 0;  // the last chunk's size
+};
+
+// Byte offsets, in groups of 64 by index: a group keeps its first offset
+// whole and every offset as its distance from the first, each in the
+// fewest bytes (1, 2, 4 or 8) that hold the group's largest distance. Rows
+// close together, as in a text that is all findings, then cost a little
+// over a byte each, and a row is still found by its index at once. An
+// offset below the group's first one wraps around and makes the group's
+// distances eight bytes each, so any order reads back. The group being
+// filled is kept whole until it is full.
+class PlaceList {
+  public:
+    static constexpr std::size_t kGroupBits = 6;
+    static constexpr std::size_t kGroup = std::size_t{1} << kGroupBits;
+
+    PlaceList() = default;
+    PlaceList(PlaceList&& other) noexcept { *this = std::move(other); }
+    PlaceList& operator=(PlaceList&& other) noexcept {
+        if (this != &other) {
+            heads_ = std::move(other.heads_);
+            bytes_ = std::move(other.bytes_);
+            parts_ = std::exchange(other.parts_, {});
+            sealed_ = std::exchange(other.sealed_, 0);
+            filled_ = std::exchange(other.filled_, 0);
+            std::memcpy(filling_, other.filling_, filled_ * sizeof(std::uint64_t));
+        }
+        return *this;
+    }
+
+    void push_back(std::uint64_t place) {
+        filling_[filled_] = place;
+        if (++filled_ == kGroup) [[unlikely]] {
+            seal();
+        }
+    }
+    std::uint64_t operator[](std::size_t index) const {
+        std::size_t group = index >> kGroupBits;
+        std::size_t at = index & (kGroup - 1);
+        if (!parts_.empty()) [[unlikely]] {
+            locate(index, group, at);
+        }
+        if (group == heads_.size()) {
+            return filling_[at];
+        }
+        const Head head = heads_[group];
+        const unsigned char* const data = bytes_.at(head.where >> 2);
+        switch (head.where & 3U) {
+            case 0:
+                return head.base + data[at];
+            case 1:
+                return head.base + load<std::uint16_t>(data + 2 * at);
+            case 2:
+                return head.base + load<std::uint32_t>(data + 4 * at);
+            default:
+                return head.base + load<std::uint64_t>(data + 8 * at);
+        }
+    }
+    std::size_t size() const { return sealed_ + filled_; }
+    bool empty() const { return size() == 0; }
+    // Moves the places of `other`, which all come after this list's, to its
+    // end. Its groups and their bytes move as they are; only when this list
+    // ends in mid-group is that group closed short, and the index of a row
+    // of `other` then counts its groups from where they start here.
+    void append(PlaceList&& other);
+
+  private:
+    // A group's first offset, and where its distances are: their position
+    // in bytes_ << 2 | log2 of their width.
+    struct Head {
+        std::uint64_t base;
+        std::uint64_t where;
+    };
+    // Where groups start after a group closed short: the index of the first
+    // row, and the number of the first group, from there on.
+    struct Part {
+        std::size_t firstRow;
+        std::size_t firstGroup;
+    };
+    template <typename U>
+    static U load(const unsigned char* from) {
+        U value;
+        std::memcpy(&value, from, sizeof(U));
+        return value;
+    }
+    // Closes the group being filled, full or not.
+    void seal();
+    void locate(std::size_t index, std::size_t& group, std::size_t& at) const;
+
+    ChunkedVector<Head> heads_;
+    ByteChunks bytes_;
+    std::vector<Part> parts_;  // in index order; none while every group is full
+    std::size_t sealed_ = 0;   // rows in closed groups
+    std::size_t filled_ = 0;   // rows in the group being filled
+    std::uint64_t filling_[kGroup];
 };
 
 // The rows of one unpaired-mark locator.
@@ -246,7 +372,7 @@ std::uint64_t tailStart(const LocatorRows::Tail& tail, std::uint64_t place);
 struct RowStore {
     // Timecode list: entries before mainCount are matches of the main
     // pattern (mainLength bytes), the rest of the fallback pattern.
-    ChunkedVector<std::uint64_t> timecodePlaces;
+    PlaceList timecodePlaces;
     std::size_t mainCount = 0;
     std::size_t mainLength = 8;
 

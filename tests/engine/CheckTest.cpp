@@ -344,6 +344,98 @@ TEST(Rows, PlaceListKeepsPlacesPast4GiB) {
     }
 }
 
+// Places in groups of 64, each as its distance from the group's first in
+// 1, 2, 4 or 8 bytes: every shape of list must read back whole at every
+// length around a group's end, also once the group bytes fill more than a
+// chunk, and after the list was moved.
+TEST(Rows, PlaceListKeepsEveryShapeOfPlaces) {
+    const std::uint64_t g = std::uint64_t{1} << 32;
+    struct Shape {
+        const char* name;
+        std::uint64_t (*place)(std::size_t i, std::mt19937_64& random);
+    };
+    const Shape shapes[] = {
+        {"every 3 bytes", [](std::size_t i, std::mt19937_64&) -> std::uint64_t { return 3 * i; }},
+        {"every 10 bytes", [](std::size_t i, std::mt19937_64&) -> std::uint64_t { return 10 * i; }},
+        {"every 100 kB",
+         [](std::size_t i, std::mt19937_64&) -> std::uint64_t { return 100000 * i; }},
+        {"past 4 GiB",
+         [](std::size_t i, std::mt19937_64&) -> std::uint64_t { return g + i * 3 * g; }},
+        {"gaps of every size",
+         [](std::size_t i, std::mt19937_64& random) -> std::uint64_t {
+             return i * (g / 8) + random() % (std::uint64_t{1} << (random() % 30));
+         }},
+        {"in no order",
+         [](std::size_t, std::mt19937_64& random) -> std::uint64_t { return random(); }},
+        {"one far, then near",
+         [](std::size_t i, std::mt19937_64&) -> std::uint64_t { return i == 0 ? 5 * g : 7 * i; }},
+    };
+    for (const Shape& shape : shapes) {
+        for (const std::size_t count :
+             {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65},
+              std::size_t{200}, std::size_t{300000}}) {
+            std::mt19937_64 random(count);
+            std::vector<std::uint64_t> places;
+            tavrik::detail::PlaceList list;
+            for (std::size_t i = 0; i < count; ++i) {
+                places.push_back(shape.place(i, random));
+                list.push_back(places.back());
+            }
+            tavrik::detail::PlaceList moved = std::move(list);
+            EXPECT_TRUE(list.empty());  // NOLINT(bugprone-use-after-move): moved from
+            ASSERT_EQ(moved.size(), count) << shape.name;
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                wrong += moved[i] == places[i] ? 0 : 1;
+            }
+            EXPECT_EQ(wrong, 0U) << shape.name << ", " << count << " places";
+        }
+    }
+}
+
+// A split pass joins its halves' lists: the joined list must read back
+// every place in order, wherever the first list stopped in its group, and
+// take further places after the join; the appended list is left empty.
+TEST(Rows, AppendedPlaceListsReadBackInOrder) {
+    struct Join {
+        std::vector<std::size_t> counts;  // of each list, joined in this order
+        std::uint64_t gap;                // the largest gap between places
+    };
+    const Join joins[] = {
+        {{0, 0, 5}, 3},        {{1, 0, 0}, 3},
+        {{64, 64, 1}, 3},      {{63, 65, 70}, 300},
+        {{130, 1, 63, 64}, 3}, {{5, 70000, 3}, 1000},
+        {{0, 129, 0, 2}, 3},   {{100000, 300000, 10}, std::uint64_t{1} << 40},
+    };
+    for (const Join& join : joins) {
+        std::mt19937_64 random(join.counts.size());
+        std::vector<std::uint64_t> places;
+        std::uint64_t place = 0;
+        tavrik::detail::PlaceList joined;
+        for (const std::size_t count : join.counts) {
+            tavrik::detail::PlaceList part;
+            for (std::size_t i = 0; i < count; ++i) {
+                place += 1 + random() % join.gap;
+                places.push_back(place);
+                part.push_back(place);
+            }
+            joined.append(std::move(part));
+            EXPECT_TRUE(part.empty());  // NOLINT(bugprone-use-after-move): appended
+        }
+        for (int i = 0; i < 70; ++i) {
+            place += 1 + random() % join.gap;
+            places.push_back(place);
+            joined.push_back(place);
+        }
+        ASSERT_EQ(joined.size(), places.size()) << join.counts.size();
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            wrong += joined[i] == places[i] ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0U) << places.size() << " places";
+    }
+}
+
 // Rows go into a first chunk that starts small and doubles, then becomes a
 // whole chunk, then into further chunks: every row must read back at every
 // size around those steps, also after the list was moved.
@@ -370,6 +462,33 @@ void chunkedVectorKeepsRows() {
         list.push_back(7);  // a moved-from list starts afresh
         EXPECT_EQ(list.size(), 1U);
         EXPECT_EQ(list[0], T{7});
+    }
+}
+
+// Joined lists: the second's rows after the first's, whatever chunk each
+// list ends in.
+TEST(Rows, AppendedChunkedVectorsKeepEveryRow) {
+    using List = tavrik::detail::ChunkedVector<std::uint64_t>;
+    const std::size_t small = List::kSmallBytes / sizeof(std::uint64_t);
+    const std::size_t chunk = List::kChunk;
+    const std::pair<std::size_t, std::size_t> joins[] = {
+        {0, 5}, {5, 0}, {3, chunk + 5}, {chunk - 1, chunk + 2}, {small + 1, 2 * chunk}, {chunk, 1}};
+    for (const auto& [first, second] : joins) {
+        List a;
+        List b;
+        for (std::size_t i = 0; i < first + second; ++i) {
+            (i < first ? a : b).push_back(i * 2654435761U);
+        }
+        a.append(std::move(b));
+        EXPECT_TRUE(b.empty());  // NOLINT(bugprone-use-after-move): appended
+        a.push_back(7);
+        ASSERT_EQ(a.size(), first + second + 1);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < first + second; ++i) {
+            wrong += a[i] == i * 2654435761U ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0U) << first << " + " << second;
+        EXPECT_EQ(a[first + second], 7U);
     }
 }
 
