@@ -5,25 +5,54 @@ namespace tavrik::detail {
 
 namespace {
 
-// The distances of `count` offsets from `base`, `U` wide each.
+// The distances of `count` offsets from their guesses, `base` plus `step`
+// for each one further, `U` wide each.
 template <typename U>
-void narrow(unsigned char* to, const std::uint64_t* from, std::uint64_t base, std::size_t count) {
+void narrow(unsigned char* to, const std::uint64_t* from, std::size_t count, std::uint64_t base,
+            std::uint64_t step) {
+    U distances[PlaceList::kGroup];
+    std::uint64_t guess = base;
     for (std::size_t i = 0; i < count; ++i) {
-        const auto distance = static_cast<U>(from[i] - base);
-        std::memcpy(to + i * sizeof(U), &distance, sizeof(U));
+        distances[i] = static_cast<U>(from[i] - guess);
+        guess += step;
     }
+    std::memcpy(to, distances, count * sizeof(U));
 }
 
-// log2 of the width, 1 to 8 bytes, that holds every distance in `spread`
-// (their bits or'ed together).
+// The bits of every distance from their guesses or'ed together: their
+// largest needs no more bits than this has. Two at a time, independent of
+// each other.
+std::uint64_t spread(const std::uint64_t* from, std::size_t count, std::uint64_t base,
+                     std::uint64_t step) {
+    std::uint64_t even = 0;
+    std::uint64_t odd = 0;
+    std::uint64_t guess = base;
+    const std::uint64_t twoSteps = 2 * step;
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        even |= from[i] - guess;
+        odd |= from[i + 1] - (guess + step);
+        guess += twoSteps;
+    }
+    if (i < count) {
+        even |= from[i] - guess;
+    }
+    return even | odd;
+}
+
+// The width that holds every distance in `spread`: 0 for none, else 1 +
+// log2 of the bytes (1, 2, 4 or 8).
 unsigned widthCode(std::uint64_t spread) {
-    if (spread >> 8 == 0) {
+    if (spread == 0) {
         return 0;
     }
-    if (spread >> 16 == 0) {
+    if (spread >> 8 == 0) {
         return 1;
     }
-    return spread >> 32 == 0 ? 2 : 3;
+    if (spread >> 16 == 0) {
+        return 2;
+    }
+    return spread >> 32 == 0 ? 3 : 4;
 }
 
 }  // namespace
@@ -71,35 +100,46 @@ std::uint64_t ByteChunks::append(ByteChunks&& other) {
 
 void PlaceList::seal() {
     const std::size_t count = filled_;
-    const std::uint64_t base = filling_[0];
-    std::uint64_t spread = 0;
-    if (count == kGroup) {
-        for (std::size_t i = 0; i < kGroup; ++i) {
-            spread |= filling_[i] - base;
-        }
-    } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            spread |= filling_[i] - base;
+    const std::uint64_t* const from = filling_;
+    const std::uint64_t base = from[0];
+    // A step only where the offsets look evenly spread: the mean distance
+    // between neighbours, when a few of them sit exactly on their guesses.
+    // Wherever an offset turns out below its guess, the group does without.
+    std::uint64_t step = 0;
+    if (count > 2) {
+        const std::size_t last = count - 1;
+        const std::uint64_t mean = (from[last] - base) / last;
+        const std::size_t mid = last / 2;
+        if (mean <= kStepLimit && from[last] == base + last * mean &&
+            from[mid] == base + mid * mean && from[1] == base + mean) {
+            step = mean;
         }
     }
-    const unsigned code = widthCode(spread);
+    std::uint64_t bits = spread(from, count, base, step);
+    if (step != 0 && bits >> 63 != 0) {
+        step = 0;
+        bits = spread(from, count, base, 0);
+    }
+    const unsigned code = widthCode(bits);
     std::uint64_t position = 0;
-    unsigned char* const data = bytes_.take(count << code, position);
-    switch (code) {
-        case 0:
-            narrow<std::uint8_t>(data, filling_, base, count);
-            break;
-        case 1:
-            narrow<std::uint16_t>(data, filling_, base, count);
-            break;
-        case 2:
-            narrow<std::uint32_t>(data, filling_, base, count);
-            break;
-        default:
-            narrow<std::uint64_t>(data, filling_, base, count);
-            break;
+    if (code != 0) {
+        unsigned char* const data = bytes_.take(count << (code - 1), position);
+        switch (code) {
+            case 1:
+                narrow<std::uint8_t>(data, from, count, base, step);
+                break;
+            case 2:
+                narrow<std::uint16_t>(data, from, count, base, step);
+                break;
+            case 3:
+                narrow<std::uint32_t>(data, from, count, base, step);
+                break;
+            default:
+                narrow<std::uint64_t>(data, from, count, base, step);
+                break;
+        }
     }
-    heads_.push_back({base, position << 2 | code});
+    heads_.push_back({base, position << kPositionShift | step << kStepShift | code});
     sealed_ += count;
     filled_ = 0;
 }
@@ -139,7 +179,9 @@ void PlaceList::append(PlaceList&& other) {
     const std::uint64_t byteShift = bytes_.append(std::move(other.bytes_));
     for (std::size_t g = 0; g < other.heads_.size(); ++g) {
         Head head = other.heads_[g];
-        head.where += byteShift << 2;
+        if ((head.where & kCodeMask) != 0) {
+            head.where += byteShift << kPositionShift;
+        }
         heads_.push_back(head);
     }
     sealed_ += other.sealed_;

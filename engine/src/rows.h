@@ -219,14 +219,16 @@ class ByteChunks {
     std::size_t room_ = 0;  // the last chunk's size
 };
 
-// Byte offsets, in groups of 64 by index: a group keeps its first offset
-// whole and every offset as its distance from the first, each in the
-// fewest bytes (1, 2, 4 or 8) that hold the group's largest distance. Rows
-// close together, as in a text that is all findings, then cost a little
-// over a byte each, and a row is still found by its index at once. An
-// offset below the group's first one wraps around and makes the group's
-// distances eight bytes each, so any order reads back. The group being
-// filled is kept whole until it is full.
+// Byte offsets, in groups of 64 by index. A group keeps its first offset
+// whole and, for every offset, how far it lies past a guess: the first
+// offset plus its index in the group times a step (none, or the group's
+// mean distance between neighbours when every offset is at least that far
+// along), each distance in the fewest bytes (0, 1, 2, 4 or 8) that hold the
+// group's largest. Rows close together, as in a text that is all findings,
+// then cost a byte or two each, rows at even distances next to nothing,
+// and a row is still found by its index at once. An offset below its guess
+// wraps around and makes the group's distances eight bytes each, so any
+// order reads back. The group being filled is kept whole until it is full.
 class PlaceList {
   public:
     static constexpr std::size_t kGroupBits = 6;
@@ -252,6 +254,19 @@ class PlaceList {
             seal();
         }
     }
+    // Pushes `at` + i for every bit i set in `bits`, the lowest first.
+    void pushBits(std::uint64_t bits, std::uint64_t at) {
+        std::size_t filled = filled_;
+        for (; bits != 0; bits &= bits - 1) {
+            filling_[filled] = at + static_cast<std::uint64_t>(std::countr_zero(bits));
+            if (++filled == kGroup) [[unlikely]] {
+                filled_ = filled;
+                seal();
+                filled = 0;
+            }
+        }
+        filled_ = filled;
+    }
     std::uint64_t operator[](std::size_t index) const {
         std::size_t group = index >> kGroupBits;
         std::size_t at = index & (kGroup - 1);
@@ -262,16 +277,21 @@ class PlaceList {
             return filling_[at];
         }
         const Head head = heads_[group];
-        const unsigned char* const data = bytes_.at(head.where >> 2);
-        switch (head.where & 3U) {
-            case 0:
-                return head.base + data[at];
+        const std::uint64_t guess = head.base + at * (head.where >> kStepShift & kStepLimit);
+        const unsigned code = head.where & kCodeMask;
+        if (code == 0) {
+            return guess;
+        }
+        const unsigned char* const data = bytes_.at(head.where >> kPositionShift);
+        switch (code) {
             case 1:
-                return head.base + load<std::uint16_t>(data + 2 * at);
+                return guess + data[at];
             case 2:
-                return head.base + load<std::uint32_t>(data + 4 * at);
+                return guess + load<std::uint16_t>(data + 2 * at);
+            case 3:
+                return guess + load<std::uint32_t>(data + 4 * at);
             default:
-                return head.base + load<std::uint64_t>(data + 8 * at);
+                return guess + load<std::uint64_t>(data + 8 * at);
         }
     }
     std::size_t size() const { return sealed_ + filled_; }
@@ -283,12 +303,17 @@ class PlaceList {
     void append(PlaceList&& other);
 
   private:
-    // A group's first offset, and where its distances are: their position
-    // in bytes_ << 2 | log2 of their width.
+    // A group's first offset, and how its distances are kept: their
+    // position in bytes_, the step, and their width (0 for none, else 1 +
+    // log2 of the bytes) in `where`.
     struct Head {
         std::uint64_t base;
         std::uint64_t where;
     };
+    static constexpr unsigned kCodeMask = 0xF;
+    static constexpr unsigned kStepShift = 4;
+    static constexpr std::uint64_t kStepLimit = 0xFFFF;
+    static constexpr unsigned kPositionShift = 20;
     // Where groups start after a group closed short: the index of the first
     // row, and the number of the first group, from there on.
     struct Part {

@@ -492,13 +492,19 @@ struct Pass {
         // The rows in text order: the quick breaks without an end mark, and
         // the other breaks, decided one by one.
         const std::uint64_t slow = m.lf & ~quick;
-        for (std::uint64_t lf = (quick & ~endMark) | slow; lf != 0; lf &= lf - 1) {
-            const auto i = static_cast<unsigned>(std::countr_zero(lf));
-            if ((slow >> i & 1U) != 0) {
-                lineBreak(text, base + i, counts, rows.noEndMarkPlaces, places);
-            } else {
-                rows.noEndMarkPlaces.push_back(base + i - 2);
-                ++counts.noEndMark;
+        const std::uint64_t quickRows = quick & ~endMark;
+        if (slow == 0) {
+            rows.noEndMarkPlaces.pushBits(quickRows, base - 2);
+            counts.noEndMark += bitCount<kPopcnt>(quickRows);
+        } else {
+            for (std::uint64_t lf = quickRows | slow; lf != 0; lf &= lf - 1) {
+                const auto i = static_cast<unsigned>(std::countr_zero(lf));
+                if ((slow >> i & 1U) != 0) {
+                    lineBreak(text, base + i, counts, rows.noEndMarkPlaces, places);
+                } else {
+                    rows.noEndMarkPlaces.push_back(base + i - 2);
+                    ++counts.noEndMark;
+                }
             }
         }
         // Brackets and guillemets, in few blocks.

@@ -344,10 +344,10 @@ TEST(Rows, PlaceListKeepsPlacesPast4GiB) {
     }
 }
 
-// Places in groups of 64, each as its distance from the group's first in
-// 1, 2, 4 or 8 bytes: every shape of list must read back whole at every
-// length around a group's end, also once the group bytes fill more than a
-// chunk, and after the list was moved.
+// Places in groups of 64, each as its distance from a guess in 0, 1, 2, 4
+// or 8 bytes, the guess stepping evenly where the places do: every shape of list must read back
+// whole at every length around a group's end, also once the group bytes fill more than a chunk, and
+// after the list was moved.
 TEST(Rows, PlaceListKeepsEveryShapeOfPlaces) {
     const std::uint64_t g = std::uint64_t{1} << 32;
     struct Shape {
@@ -357,6 +357,8 @@ TEST(Rows, PlaceListKeepsEveryShapeOfPlaces) {
     const Shape shapes[] = {
         {"every 3 bytes", [](std::size_t i, std::mt19937_64&) -> std::uint64_t { return 3 * i; }},
         {"every 10 bytes", [](std::size_t i, std::mt19937_64&) -> std::uint64_t { return 10 * i; }},
+        {"every 1000 bytes",
+         [](std::size_t i, std::mt19937_64&) -> std::uint64_t { return 1000 * i; }},
         {"every 100 kB",
          [](std::size_t i, std::mt19937_64&) -> std::uint64_t { return 100000 * i; }},
         {"past 4 GiB",
@@ -364,6 +366,14 @@ TEST(Rows, PlaceListKeepsEveryShapeOfPlaces) {
         {"gaps of every size",
          [](std::size_t i, std::mt19937_64& random) -> std::uint64_t {
              return i * (g / 8) + random() % (std::uint64_t{1} << (random() % 30));
+         }},
+        {"every 10 bytes, some a byte late",
+         [](std::size_t i, std::mt19937_64&) -> std::uint64_t {
+             return 10 * i + (i % 7 == 3 ? 1 : 0);
+         }},
+        {"every 10 bytes, some a byte early",
+         [](std::size_t i, std::mt19937_64&) -> std::uint64_t {
+             return 10 * i - (i % 7 == 3 ? 1 : 0);
          }},
         {"in no order",
          [](std::size_t, std::mt19937_64& random) -> std::uint64_t { return random(); }},
@@ -393,6 +403,32 @@ TEST(Rows, PlaceListKeepsEveryShapeOfPlaces) {
     }
 }
 
+// The pass pushes a block's rows as a bit mask: every set bit, in order,
+// whichever group it lands in, also when the mask's first place is below
+// the block's start.
+TEST(Rows, PlaceListTakesRowsAsBitMasks) {
+    const std::uint64_t all = ~std::uint64_t{0};
+    const std::pair<std::uint64_t, std::uint64_t> masks[] = {
+        {0, 0},     {4, std::uint64_t{0} - 2}, {all, 62}, {0x8000000000000001, 126},
+        {all, 190}, {0x5555555555555555, 254}, {1, 1000}, {all, 1062}};
+    std::vector<std::uint64_t> places;
+    tavrik::detail::PlaceList list;
+    for (const auto& [bits, at] : masks) {
+        for (int i = 0; i < 64; ++i) {
+            if ((bits >> i & 1U) != 0) {
+                places.push_back(at + static_cast<std::uint64_t>(i));
+            }
+        }
+        list.pushBits(bits, at);
+        list.push_back(places.empty() ? 0 : places.back() + 1);
+        places.push_back(places.empty() ? 0 : places.back() + 1);
+    }
+    ASSERT_EQ(list.size(), places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(list[i], places[i]) << i;
+    }
+}
+
 // A split pass joins its halves' lists: the joined list must read back
 // every place in order, wherever the first list stopped in its group, and
 // take further places after the join; the appended list is left empty.
@@ -406,6 +442,7 @@ TEST(Rows, AppendedPlaceListsReadBackInOrder) {
         {{64, 64, 1}, 3},      {{63, 65, 70}, 300},
         {{130, 1, 63, 64}, 3}, {{5, 70000, 3}, 1000},
         {{0, 129, 0, 2}, 3},   {{100000, 300000, 10}, std::uint64_t{1} << 40},
+        {{70, 200, 3}, 1},
     };
     for (const Join& join : joins) {
         std::mt19937_64 random(join.counts.size());
