@@ -1,13 +1,15 @@
 // runCheck() over generated transcripts: 1 MB and 100 MB, bytes per second;
 // and the findings of a finished check with their lines and columns, which
 // `--format lines` hands on (target: with the text output at most half the
-// time of the check).
+// time of the check); and the row lists on their own: taking rows, reading
+// them back by index, and joining two halves of a list.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
 
 #include "TextGenerator.h"
+#include "rows.h"
 #include "tavrik/engine.h"
 
 namespace {
@@ -69,8 +71,68 @@ void Findings(benchmark::State& state) {
                             static_cast<std::int64_t>(text.size()));
 }
 
+// Ten million places, `state.range(0)` bytes apart on average (3: a line
+// break every three bytes; 10: a timecode on every line; 150: the
+// transcript's timecodes), each a byte either way off the even spacing in
+// every other case (range(1) = 1) or exactly on it.
+std::uint64_t placeAt(std::size_t i, std::int64_t gap, bool uneven) {
+    const std::uint64_t even = static_cast<std::uint64_t>(gap) * (i + 1);
+    return uneven && i % 3 == 1 ? even + 1 : even;
+}
+
+constexpr std::size_t kPlaces = 10'000'000;
+
+void PlaceListPush(benchmark::State& state) {
+    for (auto _ : state) {
+        tavrik::detail::PlaceList list;
+        for (std::size_t i = 0; i < kPlaces; ++i) {
+            list.push_back(placeAt(i, state.range(0), state.range(1) != 0));
+        }
+        benchmark::DoNotOptimize(list.size());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPlaces));
+}
+
+void PlaceListRead(benchmark::State& state) {
+    tavrik::detail::PlaceList list;
+    for (std::size_t i = 0; i < kPlaces; ++i) {
+        list.push_back(placeAt(i, state.range(0), state.range(1) != 0));
+    }
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < kPlaces; ++i) {
+            sum += list[i];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPlaces));
+}
+
+// The two halves of a split pass joined, the first ending in mid-group.
+void PlaceListAppend(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        tavrik::detail::PlaceList first;
+        tavrik::detail::PlaceList second;
+        for (std::size_t i = 0; i < kPlaces; ++i) {
+            (i < kPlaces / 2 + 1 ? first : second).push_back(placeAt(i, 3, true));
+        }
+        state.ResumeTiming();
+        first.append(std::move(second));
+        benchmark::DoNotOptimize(first.size());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(PlaceListPush)
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Args({10, 0})
+    ->Args({150, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PlaceListRead)->Args({3, 1})->Args({150, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(PlaceListAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunCheck)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunCheckDotFrames)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(Findings)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -6,17 +6,28 @@ namespace tavrik::detail {
 namespace {
 
 // The distances of `count` offsets from their guesses, `base` plus `step`
-// for each one further, `U` wide each.
-template <typename U>
-void narrow(unsigned char* to, const std::uint64_t* from, std::size_t count, std::uint64_t base,
-            std::uint64_t step) {
+// for each one further, `U` wide each. A whole group's count is a constant,
+// so that its loop compiles to vector code.
+template <typename U, std::size_t kCount>
+void narrowAll(unsigned char* to, const std::uint64_t* from, std::size_t count, std::uint64_t base,
+               std::uint64_t step) {
     U distances[PlaceList::kGroup];
     std::uint64_t guess = base;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < (kCount != 0 ? kCount : count); ++i) {
         distances[i] = static_cast<U>(from[i] - guess);
         guess += step;
     }
-    std::memcpy(to, distances, count * sizeof(U));
+    std::memcpy(to, distances, (kCount != 0 ? kCount : count) * sizeof(U));
+}
+
+template <typename U>
+void narrow(unsigned char* to, const std::uint64_t* from, std::size_t count, std::uint64_t base,
+            std::uint64_t step) {
+    if (count == PlaceList::kGroup) {
+        narrowAll<U, PlaceList::kGroup>(to, from, count, base, step);
+    } else {
+        narrowAll<U, 0>(to, from, count, base, step);
+    }
 }
 
 // The bits of every distance from their guesses or'ed together: their
