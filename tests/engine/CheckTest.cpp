@@ -473,6 +473,26 @@ TEST(Rows, AppendedPlaceListsReadBackInOrder) {
     }
 }
 
+// Lists that are themselves joined (four quarters joined in pairs, then the
+// pairs) read back the same.
+TEST(Rows, JoinedPlaceListsJoinAgain) {
+    std::vector<std::uint64_t> places;
+    tavrik::detail::PlaceList pairs[2];
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        tavrik::detail::PlaceList list;
+        for (int i = 0; i < 100 + 37 * quarter; ++i) {
+            places.push_back(places.empty() ? 7 : places.back() + 1 + places.size() % 3);
+            list.push_back(places.back());
+        }
+        pairs[quarter / 2].append(std::move(list));
+    }
+    pairs[0].append(std::move(pairs[1]));
+    ASSERT_EQ(pairs[0].size(), places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(pairs[0][i], places[i]) << i;
+    }
+}
+
 // Rows go into a first chunk that starts small and doubles, then becomes a
 // whole chunk, then into further chunks: every row must read back at every
 // size around those steps, also after the list was moved.
