@@ -1,6 +1,6 @@
 #include "DocxWriter.h"
 
-#include <zip.h>
+#include "LazyZip.h"
 
 #include <QBrush>
 #include <QColor>

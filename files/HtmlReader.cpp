@@ -5,8 +5,7 @@
 // <br> a line break, <pre> and white-space: pre / pre-wrap as written.
 // Style sheets count with their rules for element names ("p, li { ... }",
 // as Qt's own HTML has them); other selectors are left aside.
-#include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
+#include "LazyXml.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -48,7 +47,7 @@ QString attribute(xmlNode* node, const char* name) {
         return {};
     }
     QString text = fromXml(value);
-    xmlFree(value);
+    freeXml(value);
     return text;
 }
 
@@ -160,7 +159,7 @@ class StyleSheet {
                 xmlChar* content = xmlNodeGetContent(node);
                 if (content != nullptr) {
                     parse(fromXml(content));
-                    xmlFree(content);
+                    freeXml(content);
                 }
                 continue;
             }

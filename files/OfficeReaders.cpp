@@ -6,8 +6,6 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
-#include <libxml/parser.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "DocumentBuilder.h"
+#include "LazyXml.h"
 #include "ZipArchive.h"
 
 namespace tavrik::files {

@@ -1,6 +1,6 @@
 #include "ZipArchive.h"
 
-#include <zip.h>
+#include "LazyZip.h"
 
 #include <algorithm>
 #include <vector>
