@@ -125,6 +125,26 @@ void PlaceIndex::Free::operator()(void* memory) const {
     }
 }
 
+void PlaceIndex::joinTail(std::size_t firstBlock, const Counter& tail) {
+    const Counter& head = counter_;
+    const std::size_t groupCount = (blockCount_ + (std::size_t{1} << kGroupBits) - 1) >> kGroupBits;
+    for (std::size_t g = firstBlock >> kGroupBits; g < groupCount; ++g) {
+        Group& group = groups_[g];
+        // Before the second part's first line break, its line is the one
+        // the first part ended in.
+        group.lineStart = group.lines == 0 ? head.lineStart : group.lineStart + head.chars;
+        group.lines += head.lines;
+        group.chars += head.chars;
+    }
+    Counter joined = tail;
+    joined.lineStart = tail.lines == 0 ? head.lineStart : tail.lineStart + head.chars;
+    joined.lines += head.lines;
+    joined.chars += head.chars;
+    joined.groupLines += head.lines;
+    joined.groupChars += head.chars;
+    counter_ = joined;
+}
+
 BlockStarts blockStarts(std::string_view text, std::size_t base, bool plain) {
     const std::size_t size = text.size();
     BlockStarts result;
@@ -185,7 +205,7 @@ Position PlaceIndex::at(std::string_view text, std::uint64_t byte, Cache& cache)
     const std::size_t block = byte / kBlock;
     if (block >= blockCount_) {
         // The end of a text of whole blocks: the pass's totals.
-        return {chars_, lines_ + 1, chars_ - lineStart_ + 1};
+        return {counter_.chars, counter_.lines + 1, counter_.chars - counter_.lineStart + 1};
     }
     const Group& group = groups_[block >> kGroupBits];
     const std::uint32_t entry = blocks_[block];

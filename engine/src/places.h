@@ -73,31 +73,49 @@ class PlaceIndex {
     PlaceIndex(const PlaceIndex&) = delete;
     PlaceIndex& operator=(const PlaceIndex&) = delete;
 
+    // The running counts of the pass. A pass split in two keeps a second
+    // counter for its second part, which starts at a group's first block,
+    // counting from zero; joinTail() then makes its groups whole.
+    struct Counter {
+        std::uint64_t lines = 0;
+        std::uint64_t chars = 0;
+        std::uint64_t lineStart = 0;  // characters before the current line
+        std::uint64_t groupLines = 0;
+        std::uint64_t groupChars = 0;
+        std::uint32_t lastLf = 0;
+    };
+    Counter& counter() { return counter_; }
+
     // The pass, block by block in order: the block's LFs and the bytes that
     // start a character (its bits past the text's end are never read), and
     // a population count (the pass's own, made for its instruction set).
     template <typename Count>
-    [[gnu::always_inline]] inline void addBlock(std::size_t block, std::uint64_t lf,
+    [[gnu::always_inline]] inline void addBlock(Counter& c, std::size_t block, std::uint64_t lf,
                                                 std::uint64_t starts, bool plain, Count count) {
         if ((block & ((std::size_t{1} << kGroupBits) - 1)) == 0) {
-            groups_[block >> kGroupBits] = {lines_, chars_, lineStart_};
-            groupLines_ = lines_;
-            groupChars_ = chars_;
-            lastLf_ = 0;
+            groups_[block >> kGroupBits] = {c.lines, c.chars, c.lineStart};
+            c.groupLines = c.lines;
+            c.groupChars = c.chars;
+            c.lastLf = 0;
         }
-        blocks_[block] = static_cast<std::uint32_t>(lines_ - groupLines_) |
-                         static_cast<std::uint32_t>(chars_ - groupChars_) << 12 | lastLf_ << 24 |
+        blocks_[block] = static_cast<std::uint32_t>(c.lines - c.groupLines) |
+                         static_cast<std::uint32_t>(c.chars - c.groupChars) << 12 | c.lastLf << 24 |
                          (plain ? kPlain : 0U);
         // Without branches: about every other block of a transcript holds a
         // line break, which no branch predictor foresees.
         const auto last = static_cast<unsigned>(63 - std::countl_zero(lf | 1U));
         const std::uint64_t afterLf =
-            chars_ + static_cast<std::uint64_t>(count(starts & (~std::uint64_t{0} >> (63 - last))));
-        lineStart_ = lf != 0 ? afterLf : lineStart_;
-        lastLf_ = lf != 0 ? static_cast<std::uint32_t>(block & 63) + 1 : lastLf_;
-        lines_ += static_cast<std::uint64_t>(count(lf));
-        chars_ += static_cast<std::uint64_t>(count(starts));
+            c.chars +
+            static_cast<std::uint64_t>(count(starts & (~std::uint64_t{0} >> (63 - last))));
+        c.lineStart = lf != 0 ? afterLf : c.lineStart;
+        c.lastLf = lf != 0 ? static_cast<std::uint32_t>(block & 63) + 1 : c.lastLf;
+        c.lines += static_cast<std::uint64_t>(count(lf));
+        c.chars += static_cast<std::uint64_t>(count(starts));
     }
+    // After both parts of a split pass: the second part, counted by `tail`
+    // from block `firstBlock` (a group's first) on, follows the counts of
+    // counter().
+    void joinTail(std::size_t firstBlock, const Counter& tail);
     // A space fault stands at `byte`.
     void markSpaceFault(std::size_t byte) {
         const std::size_t block = byte / kBlock;
@@ -147,12 +165,7 @@ class PlaceIndex {
     std::uint64_t* spaceBlocks_ = nullptr;  // a bit per block
     std::size_t spaceWords_ = 0;
 
-    std::uint64_t lines_ = 0;
-    std::uint64_t chars_ = 0;
-    std::uint64_t lineStart_ = 0;
-    std::uint64_t groupLines_ = 0;
-    std::uint64_t groupChars_ = 0;
-    std::uint32_t lastLf_ = 0;
+    Counter counter_;
 };
 
 // The LF bits and the character-start bits of the block that starts at

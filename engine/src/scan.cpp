@@ -16,10 +16,21 @@
 // (chosen at run time), SSE2 compares otherwise, or plain byte tests. Every character
 // the stages compare is ASCII or starts with a lead byte, so byte positions
 // are character positions.
+//
+// A large text is read in two parts at once, the second on a thread of its
+// own from a group of 4 KiB near the middle where no timecode stands across.
+// All a block needs of the blocks before it is the block just before, read
+// again, and the first part's counts, which are added when the parts join;
+// only the pair marks must be taken in text order, so the second part logs
+// them for the first part's trackers.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -312,8 +323,9 @@ bool isEndMark(std::string_view text, std::size_t start, std::size_t end) {
 // A line break whose LF stands at `lf`: the paragraph tests. The character
 // before the LF stands for the CR, the one before that is the paragraph's
 // last character. (Breaks after two ASCII bytes are decided from the masks.)
+template <typename MarkSpace>
 void lineBreak(std::string_view text, std::size_t lf, ScanCounts& counts, PlaceList& rows,
-               PlaceIndex* places) {
+               MarkSpace markSpace) {
     if (lf == 0) {
         return;
     }
@@ -324,9 +336,7 @@ void lineBreak(std::string_view text, std::size_t lf, ScanCounts& counts, PlaceL
     const std::size_t last = utf8::previousStart(text, cr);
     if (text[last] == ' ') {
         ++counts.spaceBeforeBreak;
-        if (places != nullptr) {
-            places->markSpaceFault(last);
-        }
+        markSpace(last);
         return;
     }
     if (isEndMark(text, last, cr)) {
@@ -362,6 +372,49 @@ inline void feed(PairTracker& tracker, std::uint64_t opens, std::uint64_t closes
     }
 }
 
+// Where a pass split in two divides the text: at a group of the place
+// index (4 KiB), where no match of the main pattern can stand across, found
+// by the second part's thread from `from` on; kOff when there is none near,
+// and the first part goes on alone.
+struct SplitPoint {
+    static constexpr std::size_t kUnset = 0;
+    static constexpr std::size_t kOff = static_cast<std::size_t>(-1);
+    std::size_t from = 0;
+    std::atomic<std::size_t> at{kUnset};
+};
+
+constexpr std::size_t kGroupBytes = kBlock << PlaceIndex::kGroupBits;
+constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+
+// The marks of the pair kinds in the second part of a split pass: the
+// trackers take marks in text order, so they get them after the first part.
+struct MarkLog {
+    static constexpr std::uint64_t kBrackets = 1;
+    static constexpr std::uint64_t kQuotes = 2;
+    // Per block with marks: its first byte with the kinds it holds in the
+    // low bits, then the bits of "(" and ")", then those of « and », each
+    // pair only for a kind it holds.
+    ChunkedVector<std::uint64_t> words;
+
+    void add(std::size_t base, std::uint64_t open, std::uint64_t close, std::uint64_t quoteOpen,
+             std::uint64_t quoteClose) {
+        const std::uint64_t kinds =
+            ((open | close) != 0 ? kBrackets : 0) | ((quoteOpen | quoteClose) != 0 ? kQuotes : 0);
+        if (kinds == 0) {
+            return;
+        }
+        words.push_back(base | kinds);
+        if ((kinds & kBrackets) != 0) {
+            words.push_back(open);
+            words.push_back(close);
+        }
+        if ((kinds & kQuotes) != 0) {
+            words.push_back(quoteOpen);
+            words.push_back(quoteClose);
+        }
+    }
+};
+
 struct Pass {
     std::string_view text;
     const PassOptions& options;
@@ -369,25 +422,67 @@ struct Pass {
     PassOutput& out;
     std::size_t length = 8;     // of a main-pattern match
     std::size_t nextStart = 0;  // where the next match may start
+    // The part of the text this pass reads: from `begin` to the split (or
+    // the end).
+    std::size_t begin = 0;
+    std::size_t stopFrom = kNowhere;  // where to look for the split
+    SplitPoint* split = nullptr;
+    PlaceIndex::Counter* counter = nullptr;
+    // The second part's marks, and whether a space fault stands before it.
+    MarkLog* marks = nullptr;
+    bool spaceFaultBefore = false;
     std::uint64_t previousLastSpace = 0;
     // Of the block before: its non-ASCII bytes, spaces, and end marks
     // (space, LF, ")", ".", "!", "?").
     std::uint64_t previousHigh = 0;
     std::uint64_t previousSpace = 0;
     std::uint64_t previousEnds = 0;
-    Continued previousLeads;
+    Continued previousLeads{};
 
     // The starts of main-pattern matches found and not yet taken. Whether
     // a block holds one follows no pattern a branch predictor sees, so the
     // blocks only collect them; they are taken in batches, the leftmost
     // first and each after the end of the one before.
     static constexpr std::size_t kPending = 256;
-    std::size_t pending[kPending];
+    std::size_t pending[kPending]{};
     std::size_t pendingCount = 0;
 
     // How much of the text is there, waiting for at least `end` bytes.
     std::size_t arrive(std::size_t end) const {
         return options.arrival != nullptr ? options.arrival->waitFor(end) : text.size();
+    }
+
+    // The first part at a block at or past `stopFrom`: whether the second
+    // part starts here. At `from` it waits for the second part to say where
+    // it starts, which it says as soon as it has the bytes there.
+    bool stopAt(std::size_t base) {
+        split->at.wait(SplitPoint::kUnset, std::memory_order_acquire);
+        const std::size_t at = split->at.load(std::memory_order_acquire);
+        if (at == base) {
+            return true;
+        }
+        stopFrom = at == SplitPoint::kOff ? kNowhere : at;
+        return false;
+    }
+
+    // A space fault at `byte`, in this part's blocks or (the second part's
+    // first block looking back) just before them.
+    void markSpace(std::size_t byte) {
+        if (byte < begin) {
+            spaceFaultBefore = true;
+        } else {
+            options.places->markSpaceFault(byte);
+        }
+    }
+
+    // The second part: the state the block before `begin` leaves.
+    void resumeAfter(const Masks& before, const Masks& first) {
+        previousLastSpace = before.space >> (kBlock - 1);
+        previousHigh = before.high;
+        previousSpace = before.space;
+        previousEnds = before.space | before.lf | before.close | before.punct;
+        previousLeads = completeLeads(before.utf8, first.utf8.continuation);
+        nextStart = begin;
     }
 
     void takePending() {
@@ -452,7 +547,8 @@ struct Pass {
         if (places != nullptr) {
             const Continued leads = completeLeads(m.utf8, next.utf8.continuation);
             const std::uint64_t continued = continuedBytes(leads, previousLeads);
-            places->addBlock(base / kBlock, m.lf, ~continued, continued == m.utf8.continuation,
+            places->addBlock(*counter, base / kBlock, m.lf, ~continued,
+                             continued == m.utf8.continuation,
                              [](std::uint64_t x) { return bitCount<kPopcnt>(x); });
             previousLeads = leads;
         }
@@ -483,7 +579,7 @@ struct Pass {
                     places->markSpaceFault(base);
                 }
                 if ((doubleAcross | (spaceBeforeBreak & 3U)) != 0) {
-                    places->markSpaceFault(base - 1);
+                    markSpace(base - 1);
                 }
             }
         }
@@ -500,7 +596,11 @@ struct Pass {
             for (std::uint64_t lf = quickRows | slow; lf != 0; lf &= lf - 1) {
                 const auto i = static_cast<unsigned>(std::countr_zero(lf));
                 if ((slow >> i & 1U) != 0) {
-                    lineBreak(text, base + i, counts, rows.noEndMarkPlaces, places);
+                    lineBreak(text, base + i, counts, rows.noEndMarkPlaces, [&](std::size_t byte) {
+                        if (places != nullptr) {
+                            markSpace(byte);
+                        }
+                    });
                 } else {
                     rows.noEndMarkPlaces.push_back(base + i - 2);
                     ++counts.noEndMark;
@@ -515,11 +615,15 @@ struct Pass {
             counts.closeBracket += bitCount<kPopcnt>(m.close);
             counts.openQuote += bitCount<kPopcnt>(quoteOpen);
             counts.closeQuote += bitCount<kPopcnt>(quoteClose);
-            if ((m.open | m.close) != 0) {
-                feed(out.brackets, m.open, m.close, base);
-            }
-            if ((quoteOpen | quoteClose) != 0) {
-                feed(out.quotes, quoteOpen, quoteClose, base);
+            if (marks != nullptr) {
+                marks->add(base, m.open, m.close, quoteOpen, quoteClose);
+            } else {
+                if ((m.open | m.close) != 0) {
+                    feed(out.brackets, m.open, m.close, base);
+                }
+                if ((quoteOpen | quoteClose) != 0) {
+                    feed(out.quotes, quoteOpen, quoteClose, base);
+                }
             }
         }
         previousHigh = m.high;
@@ -528,41 +632,49 @@ struct Pass {
     }
 };
 
-// The loop over the blocks, each block's masks made one block ahead (the
-// stages look a few bytes past a block's end). The last, shorter block is
-// copied into zeros, which are in no class. A macro rather than a template,
-// so that the mask functions inline into a loop compiled for their
-// instruction set.
-#define TAVRIK_PASS_LOOP(pass, Build, popcnt)                                             \
-    do {                                                                                  \
-        const std::string_view text = (pass).text;                                        \
-        const char separator = (pass).options.separator;                                  \
-        const std::size_t size = text.size();                                             \
-        const std::size_t full = size / kBlock * kBlock;                                  \
-        char padded[kBlock] = {};                                                         \
-        /* The last block is copied when it is reached: the text may still */             \
-        /* be arriving. */                                                                \
-        const auto pad = [&]() -> const char* {                                           \
-            std::memcpy(padded, text.data() + full, size - full);                         \
-            return padded;                                                                \
-        };                                                                                \
-        std::size_t ready = (pass).arrive(std::min(size, kBlock));                        \
-        Masks current = size == 0  ? Masks{}                                              \
-                        : full > 0 ? Build::of(text.data(), separator)                    \
-                                   : Build::of(pad(), separator);                         \
-        for (std::size_t base = 0; base < size; base += kBlock) {                         \
-            const std::size_t after = base + kBlock;                                      \
-            const std::size_t needed = std::min(size, after + kBlock);                    \
-            if (needed > ready) [[unlikely]] {                                            \
-                ready = (pass).arrive(needed);                                            \
-            }                                                                             \
-            const Masks next = after < full   ? Build::of(text.data() + after, separator) \
-                               : after < size ? Build::of(pad(), separator)               \
-                                              : Masks{};                                  \
-            (pass).block<popcnt>(current, next, base);                                    \
-            current = next;                                                               \
-        }                                                                                 \
-        (pass).takePending();                                                             \
+// The loop over the blocks of the pass's part, each block's masks made one
+// block ahead (the stages look a few bytes past a block's end). The last,
+// shorter block is copied into zeros, which are in no class. A macro rather
+// than a template, so that the mask functions inline into a loop compiled
+// for their instruction set.
+#define TAVRIK_PASS_LOOP(pass, Build, popcnt)                                                \
+    do {                                                                                     \
+        const std::string_view text = (pass).text;                                           \
+        const char separator = (pass).options.separator;                                     \
+        const std::size_t size = text.size();                                                \
+        const std::size_t full = size / kBlock * kBlock;                                     \
+        const std::size_t begin = (pass).begin;                                              \
+        char padded[kBlock] = {};                                                            \
+        /* The last block is copied when it is reached: the text may still */                \
+        /* be arriving. */                                                                   \
+        const auto pad = [&]() -> const char* {                                              \
+            std::memcpy(padded, text.data() + full, size - full);                            \
+            return padded;                                                                   \
+        };                                                                                   \
+        std::size_t ready = (pass).arrive(std::min(size, begin + kBlock));                   \
+        Masks current = begin >= size  ? Masks{}                                             \
+                        : begin < full ? Build::of(text.data() + begin, separator)           \
+                                       : Build::of(pad(), separator);                        \
+        if (begin != 0) {                                                                    \
+            /* A second part starts at a whole block after whole blocks. */                  \
+            (pass).resumeAfter(Build::of(text.data() + begin - kBlock, separator), current); \
+        }                                                                                    \
+        for (std::size_t base = begin; base < size; base += kBlock) {                        \
+            if (base >= (pass).stopFrom && (pass).stopAt(base)) [[unlikely]] {               \
+                break;                                                                       \
+            }                                                                                \
+            const std::size_t after = base + kBlock;                                         \
+            const std::size_t needed = std::min(size, after + kBlock);                       \
+            if (needed > ready) [[unlikely]] {                                               \
+                ready = (pass).arrive(needed);                                               \
+            }                                                                                \
+            const Masks next = after < full   ? Build::of(text.data() + after, separator)    \
+                               : after < size ? Build::of(pad(), separator)                  \
+                                              : Masks{};                                     \
+            (pass).block<popcnt>(current, next, base);                                       \
+            current = next;                                                                  \
+        }                                                                                    \
+        (pass).takePending();                                                                \
     } while (false)
 
 void passPortable(Pass& pass) {
@@ -586,6 +698,130 @@ __attribute__((target("avx512f,avx512bw,avx2,popcnt,bmi,bmi2"))) void passAvx512
 #undef TAVRIK_PASS_LOOP
 
 PassCode chosenCode = PassCode::Widest;
+std::size_t splitFrom = std::size_t{2} << 20;
+
+using PassCodeFunction = void (*)(Pass&);
+
+PassCodeFunction chosenFunction() {
+#if defined(TAVRIK_PASS_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                             __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    static const bool avx512 =
+        avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    if (avx512 && chosenCode == PassCode::Widest) {
+        return passAvx512;
+    }
+    if (avx2 && chosenCode != PassCode::Portable) {
+        return passAvx2;
+    }
+#endif
+    return passPortable;
+}
+
+// Whether a match of the main pattern may hold this byte.
+bool inMatch(char c, char separator) {
+    return (c >= '0' && c <= '9') || c == separator;
+}
+
+// The second part of a split pass, on a thread of its own: it finds where
+// to start, claims the split there, and reads from there to the end into
+// lists of its own.
+struct Tail {
+    Tail(std::string_view text, const PassOptions& options)
+        : out(text), pass{.text = text, .options = options, .rows = rows, .out = out} {}
+
+    void run(SplitPoint& split, PassCodeFunction code, std::size_t length) {
+        const std::string_view text = pass.text;
+        const char separator = pass.options.separator;
+        // The first group boundary (of the next few) that no match can stand
+        // across.
+        std::size_t start = SplitPoint::kOff;
+        for (std::size_t at = split.from;
+             at + kGroupBytes <= text.size() && at < split.from + 16 * kGroupBytes;
+             at += kGroupBytes) {
+            if (!inMatch(text[at - 1], separator) || !inMatch(text[at], separator)) {
+                start = at;
+                break;
+            }
+        }
+        if (start != SplitPoint::kOff) {
+            begun = true;
+            pass.begin = start;
+            pass.length = length;
+            pass.counter = &counter;
+            pass.marks = &marks;
+        }
+        split.at.store(start, std::memory_order_release);
+        split.at.notify_one();
+        if (!begun) {
+            return;  // the first part goes on alone
+        }
+        try {
+            if (pass.options.timecodes) {
+                out.values.reserve((text.size() - start) / length + 1);
+            }
+            code(pass);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    RowStore rows;
+    PassOutput out;
+    PlaceIndex::Counter counter;
+    MarkLog marks;
+    Pass pass;
+    bool begun = false;
+    std::exception_ptr failure;
+};
+
+// The second part's findings after the first part's.
+void join(Tail& tail, RowStore& rows, PassOutput& out, const PassOptions& options) {
+    if (tail.failure) {
+        std::rethrow_exception(tail.failure);
+    }
+    const std::size_t before = rows.timecodePlaces.size();
+    if (!out.frameAbove24 && tail.out.frameAbove24) {
+        out.frameAbove24 = before + *tail.out.frameAbove24;
+    }
+    for (const std::size_t index : tail.out.general) {
+        out.general.push_back(before + index);
+    }
+    rows.timecodePlaces.append(std::move(tail.rows.timecodePlaces));
+    out.values.insert(out.values.end(), tail.out.values.begin(), tail.out.values.end());
+    rows.noEndMarkPlaces.append(std::move(tail.rows.noEndMarkPlaces));
+
+    ScanCounts& counts = out.counts;
+    const ScanCounts& more = tail.out.counts;
+    counts.spaceBeforeBreak += more.spaceBeforeBreak;
+    counts.doubleSpace += more.doubleSpace;
+    counts.noEndMark += more.noEndMark;
+    counts.openQuote += more.openQuote;
+    counts.closeQuote += more.closeQuote;
+    counts.openBracket += more.openBracket;
+    counts.closeBracket += more.closeBracket;
+
+    const ChunkedVector<std::uint64_t>& words = tail.marks.words;
+    for (std::size_t i = 0; i < words.size();) {
+        const std::uint64_t head = words[i++];
+        const std::size_t base = head & ~(kBlock - 1);
+        if ((head & MarkLog::kBrackets) != 0) {
+            feed(out.brackets, words[i], words[i + 1], base);
+            i += 2;
+        }
+        if ((head & MarkLog::kQuotes) != 0) {
+            feed(out.quotes, words[i], words[i + 1], base);
+            i += 2;
+        }
+    }
+
+    if (options.places != nullptr) {
+        options.places->joinTail(tail.pass.begin / kBlock, tail.counter);
+        if (tail.pass.spaceFaultBefore) {
+            options.places->markSpaceFault(tail.pass.begin - 1);
+        }
+    }
+}
 
 }  // namespace
 
@@ -593,29 +829,53 @@ void usePassCode(PassCode code) {
     chosenCode = code;
 }
 
+void splitPassFrom(std::size_t size) {
+    splitFrom = size;
+}
+
 void runPass(std::string_view text, const PassOptions& options, RowStore& rows, PassOutput& out) {
-    Pass pass{text, options, rows, out, 8, 0, 0, 0, 0, 0, {}, {}, 0};
+    Pass pass{.text = text, .options = options, .rows = rows, .out = out};
     pass.length = static_cast<std::size_t>(options.groups) * 3 - 1;
+    if (options.places != nullptr) {
+        pass.counter = &options.places->counter();
+    }
+    const PassCodeFunction code = chosenFunction();
+    // A large text that is all there is read in two parts at once, the
+    // second on a thread of its own, split near its middle. (A text still
+    // arriving is read in one: the thread that brings it in keeps the other
+    // processor busy, and two parts measured slower.)
+    const std::size_t middle = text.size() / 2 / kGroupBytes * kGroupBytes;
+    if (text.size() < splitFrom || middle == 0 || options.arrival != nullptr) {
+        if (options.timecodes) {
+            // Room for as many values as the text can hold matches: pages
+            // that are never written cost no memory, and the list never
+            // moves.
+            out.values.reserve(text.size() / pass.length + 1);
+        }
+        code(pass);
+        return;
+    }
     if (options.timecodes) {
-        // Room for as many values as the text can hold matches: pages that
-        // are never written cost no memory, and the list never moves.
         out.values.reserve(text.size() / pass.length + 1);
     }
-#if defined(TAVRIK_PASS_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                             __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    static const bool avx512 =
-        avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    if (avx512 && chosenCode == PassCode::Widest) {
-        passAvx512(pass);
-        return;
+    SplitPoint split;
+    split.from = middle;
+    Tail tail(text, options);
+    std::jthread second;
+    try {
+        second = std::jthread([&] { tail.run(split, code, pass.length); });
+        pass.split = &split;
+        pass.stopFrom = middle;
+    } catch (const std::system_error&) {
+        // No thread to be had: one part.
     }
-    if (avx2 && chosenCode != PassCode::Portable) {
-        passAvx2(pass);
-        return;
+    code(pass);
+    if (second.joinable()) {
+        second.join();
     }
-#endif
-    passPortable(pass);
+    if (tail.begun) {
+        join(tail, rows, out, options);
+    }
 }
 
 ScanCounts scanParagraphs(std::string_view text, PlaceList& noEndMarkPlaces) {

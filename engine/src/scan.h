@@ -124,6 +124,9 @@ void runPass(std::string_view text, const PassOptions& options, RowStore& rows, 
 // reference model. Not for use while checks run.
 enum class PassCode { Widest, Avx2, Portable };
 void usePassCode(PassCode code);
+// Texts of at least `size` bytes that are all there are read in two parts
+// at once (2 MiB unless set); for tests, not for use while checks run.
+void splitPassFrom(std::size_t size);
 
 // One pass over the text: the seven scan counts, and a paragraph-end row
 // (the place of the paragraph's last character) for every line break whose

@@ -264,6 +264,45 @@ TEST(WholeCheck, AgreesWithTheReferenceModel) {
     agreeOnRandomTexts(4242);
 }
 
+// A large text is read in two parts at once, split at a group of 4 KiB near
+// its middle; here every text of two groups or more is. The second part's
+// timecodes, rows, counts and marks must join the first part's as if one
+// pass had read the whole text: random texts of 8 to 28 KiB, dense enough
+// in timecodes, marks and line breaks that all of them meet the split.
+TEST(WholeCheck, TextReadInTwoPartsAgreesWithTheReferenceModel) {
+    using tavrik::detail::PassCode;
+    struct Split {
+        Split() { tavrik::detail::splitPassFrom(0); }
+        ~Split() {
+            tavrik::detail::splitPassFrom(std::size_t{2} << 20);
+            tavrik::detail::usePassCode(PassCode::Widest);
+        }
+        Split(const Split&) = delete;
+        Split& operator=(const Split&) = delete;
+    } split;
+    const std::vector<std::string> tokens = {
+        "00:00:10", "12:34:56", "23:59:59", "00.00.05", "01-02-03", "24:00:00", "00:00:01:30",
+        ":",        "0",        "  ",       " ",        "\r\n",     "\r\n",     "\n",
+        "(",        ")",        "«",        "»",        "…",        "слово",    "текст",
+        "😀",        "\xC2",     "\x80",     "!",        ".",        "word"};
+    std::mt19937 random(5151);
+    for (const PassCode code : {PassCode::Portable, PassCode::Avx2, PassCode::Widest}) {
+        tavrik::detail::usePassCode(code);
+        for (int iteration = 0; iteration < 60; ++iteration) {
+            const std::size_t size = 8192 + random() % 20480;
+            std::string text;
+            while (text.size() < size) {
+                text += tokens[random() % tokens.size()];
+            }
+            const auto separator = static_cast<tavrik::Separator>(random() % 3);
+            const CheckOptions options{separator, random() % 4 == 0,
+                                       static_cast<std::int32_t>(random() % 200) - 50};
+            ASSERT_EQ(reference::compare(text, options), "")
+                << "code " << static_cast<int>(code) << ": " << testing::PrintToString(text);
+        }
+    }
+}
+
 // The same with each narrower mask code where the processor has wider
 // vectors (elsewhere the runs take the widest code it has).
 TEST(WholeCheck, NarrowerPassesAgreeWithTheReferenceModel) {

@@ -308,4 +308,57 @@ TEST(Findings, PlaceIndexAnswersForAnyByteInAnyOrder) {
     });
 }
 
+// A text read in two parts at once (see the split in the pass): what stands
+// across the place where the second part starts must come out as from one
+// pass, places included. Each piece is put so that its byte `at` is the
+// first of the second part (byte 4096 of a 16000-byte text).
+TEST(Findings, TextReadInTwoPartsJoinsAtTheSplit) {
+    struct SplitEverything {
+        SplitEverything() { tavrik::detail::splitPassFrom(0); }
+        ~SplitEverything() { tavrik::detail::splitPassFrom(std::size_t{2} << 20); }
+        SplitEverything(const SplitEverything&) = delete;
+        SplitEverything& operator=(const SplitEverything&) = delete;
+    } split;
+    struct Case {
+        std::string_view piece;
+        std::size_t at;
+    };
+    const Case cases[] = {
+        {"00:00:01 12:34:56 00:00:02", 13},  // a timecode across: the split moves on
+        {"a «цитата» и (скобка) b", 8},      // pairs open before, close after
+        {"a » и ) b", 1},                    // closing marks right at the split
+        {"a\xC2\xAB b", 2},                  // « cut in two
+        {"слово  слово", 11},                // a double space across
+        {"конец \r\nначало", 11},            // a space before a break, the LF at the split
+        {"конец \r\nначало", 12},            // ... the LF just after it
+        {"конец.\r\nначало", 12},            // an end mark before the split
+        {"конец.\r\nначало", 11},
+        {"конец\r\nначало", 12},   // no end mark, a two-byte last character
+        {"конец…\r\nначало", 11},  // … cut in two
+        {"жж", 1},                 // a character cut in two
+        {"😀😀", 2},
+        {"\xD0 \x80", 1},  // bad bytes
+    };
+    const std::string line = "00:00:01 word, text.\r\n";
+    withEveryPass([&] {
+        std::mt19937 random(11);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::PrintToString(std::string(c.piece)));
+            std::string text;
+            while (text.size() + line.size() <= 4096 - c.at - 2) {
+                text += line;
+            }
+            text.append(4096 - c.at - text.size(), 'x');
+            text += c.piece;
+            for (int k = 0; text.size() < 16000; ++k) {
+                text += k % 7 == 3 ? "00:00:02 (word) «text»  \r\n" : line;
+            }
+            text.resize(16000);
+            const CheckOptions options;
+            ASSERT_EQ(reference::compare(text, options), "");
+            expectPlacesAgree(text, random);
+        }
+    });
+}
+
 }  // namespace
