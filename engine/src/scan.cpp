@@ -268,11 +268,11 @@ struct Avx512Masks {
         m.utf8.continuation = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(-64));
         const std::uint64_t e0 = atLeast(v, -32);
         m.utf8.lead2 = atLeast(v, -62) & ~e0;
-        if (e0 != 0) {  // most blocks of Cyrillic text hold no longer character
-            const std::uint64_t f0 = atLeast(v, -16);
-            m.utf8.lead3 = e0 & ~f0;
-            m.utf8.lead4 = f0 & ~atLeast(v, -11);
-        }
+        // Without a branch: the blocks of Cyrillic text that hold a longer
+        // character ("…") follow no pattern.
+        const std::uint64_t f0 = atLeast(v, -16);
+        m.utf8.lead3 = e0 & ~f0;
+        m.utf8.lead4 = f0 & ~atLeast(v, -11);
         return m;
     }
 #undef TAVRIK_TARGET_AVX512
@@ -431,6 +431,10 @@ struct Pass {
     // The second part's marks, and whether a space fault stands before it.
     MarkLog* marks = nullptr;
     bool spaceFaultBefore = false;
+    // options.timecodes, and whether the pattern has a frame number, kept
+    // here: read through the options they would be loaded again each block.
+    bool timecodes = true;
+    bool frames = false;
     std::uint64_t previousLastSpace = 0;
     // Of the block before: its non-ASCII bytes, spaces, and end marks
     // (space, LF, ")", ".", "!", "?").
@@ -517,11 +521,13 @@ struct Pass {
 
     template <bool kPopcnt>
     [[gnu::always_inline]] inline void block(const Masks& m, const Masks& next, std::size_t base) {
-        if (options.timecodes && (m.separator | next.separator) != 0) {
+        // Without a branch on whether the block holds a separator: about
+        // every other block of a transcript does.
+        if (timecodes) {
             const auto d = [&](unsigned k) { return ahead(m.digit, next.digit, k); };
             const auto s = [&](unsigned k) { return ahead(m.separator, next.separator, k); };
             std::uint64_t starts = d(0) & d(1) & s(2) & d(3) & d(4) & s(5) & d(6) & d(7);
-            if (options.groups == 4) {
+            if (frames) {
                 starts &= s(8) & d(9) & d(10);
             }
             // The first two starts without a branch (a slot past the count
@@ -748,6 +754,8 @@ struct Tail {
             begun = true;
             pass.begin = start;
             pass.length = length;
+            pass.timecodes = pass.options.timecodes;
+            pass.frames = pass.options.groups == 4;
             pass.counter = &counter;
             pass.marks = &marks;
         }
@@ -836,6 +844,8 @@ void splitPassFrom(std::size_t size) {
 void runPass(std::string_view text, const PassOptions& options, RowStore& rows, PassOutput& out) {
     Pass pass{.text = text, .options = options, .rows = rows, .out = out};
     pass.length = static_cast<std::size_t>(options.groups) * 3 - 1;
+    pass.timecodes = options.timecodes;
+    pass.frames = options.groups == 4;
     if (options.places != nullptr) {
         pass.counter = &options.places->counter();
     }
