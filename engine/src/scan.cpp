@@ -420,7 +420,8 @@ struct Pass {
     const PassOptions& options;
     RowStore& rows;
     PassOutput& out;
-    std::size_t length = 8;     // of a main-pattern match
+    // Of a main-pattern match.
+    std::size_t length = static_cast<std::size_t>(options.groups) * 3 - 1;
     std::size_t nextStart = 0;  // where the next match may start
     // The part of the text this pass reads: from `begin` to the split (or
     // the end).
@@ -433,8 +434,8 @@ struct Pass {
     bool spaceFaultBefore = false;
     // options.timecodes, and whether the pattern has a frame number, kept
     // here: read through the options they would be loaded again each block.
-    bool timecodes = true;
-    bool frames = false;
+    bool timecodes = options.timecodes;
+    bool frames = options.groups == 4;
     std::uint64_t previousLastSpace = 0;
     // Of the block before: its non-ASCII bytes, spaces, and end marks
     // (space, LF, ")", ".", "!", "?").
@@ -470,8 +471,12 @@ struct Pass {
     }
 
     // A space fault at `byte`, in this part's blocks or (the second part's
-    // first block looking back) just before them.
+    // first block looking back) just before them; nothing when nobody asks
+    // for places.
     void markSpace(std::size_t byte) {
+        if (options.places == nullptr) {
+            return;
+        }
         if (byte < begin) {
             spaceFaultBefore = true;
         } else {
@@ -602,11 +607,8 @@ struct Pass {
             for (std::uint64_t lf = quickRows | slow; lf != 0; lf &= lf - 1) {
                 const auto i = static_cast<unsigned>(std::countr_zero(lf));
                 if ((slow >> i & 1U) != 0) {
-                    lineBreak(text, base + i, counts, rows.noEndMarkPlaces, [&](std::size_t byte) {
-                        if (places != nullptr) {
-                            markSpace(byte);
-                        }
-                    });
+                    lineBreak(text, base + i, counts, rows.noEndMarkPlaces,
+                              [this](std::size_t byte) { markSpace(byte); });
                 } else {
                     rows.noEndMarkPlaces.push_back(base + i - 2);
                     ++counts.noEndMark;
@@ -736,7 +738,7 @@ struct Tail {
     Tail(std::string_view text, const PassOptions& options)
         : out(text), pass{.text = text, .options = options, .rows = rows, .out = out} {}
 
-    void run(SplitPoint& split, PassCodeFunction code, std::size_t length) {
+    void run(SplitPoint& split, PassCodeFunction code) {
         const std::string_view text = pass.text;
         const char separator = pass.options.separator;
         // The first group boundary (of the next few) that no match can stand
@@ -753,9 +755,6 @@ struct Tail {
         if (start != SplitPoint::kOff) {
             begun = true;
             pass.begin = start;
-            pass.length = length;
-            pass.timecodes = pass.options.timecodes;
-            pass.frames = pass.options.groups == 4;
             pass.counter = &counter;
             pass.marks = &marks;
         }
@@ -766,7 +765,7 @@ struct Tail {
         }
         try {
             if (pass.options.timecodes) {
-                out.values.reserve((text.size() - start) / length + 1);
+                out.values.reserve((text.size() - start) / pass.length + 1);
             }
             code(pass);
         } catch (...) {
@@ -843,9 +842,6 @@ void splitPassFrom(std::size_t size) {
 
 void runPass(std::string_view text, const PassOptions& options, RowStore& rows, PassOutput& out) {
     Pass pass{.text = text, .options = options, .rows = rows, .out = out};
-    pass.length = static_cast<std::size_t>(options.groups) * 3 - 1;
-    pass.timecodes = options.timecodes;
-    pass.frames = options.groups == 4;
     if (options.places != nullptr) {
         pass.counter = &options.places->counter();
     }
@@ -854,26 +850,22 @@ void runPass(std::string_view text, const PassOptions& options, RowStore& rows, 
     // second on a thread of its own, split near its middle. (A text still
     // arriving is read in one: the thread that brings it in keeps the other
     // processor busy, and two parts measured slower.)
+    if (options.timecodes) {
+        // Room for as many values as the text can hold matches: pages that
+        // are never written cost no memory, and the list never moves.
+        out.values.reserve(text.size() / pass.length + 1);
+    }
     const std::size_t middle = text.size() / 2 / kGroupBytes * kGroupBytes;
     if (text.size() < splitFrom || middle == 0 || options.arrival != nullptr) {
-        if (options.timecodes) {
-            // Room for as many values as the text can hold matches: pages
-            // that are never written cost no memory, and the list never
-            // moves.
-            out.values.reserve(text.size() / pass.length + 1);
-        }
         code(pass);
         return;
-    }
-    if (options.timecodes) {
-        out.values.reserve(text.size() / pass.length + 1);
     }
     SplitPoint split;
     split.from = middle;
     Tail tail(text, options);
     std::jthread second;
     try {
-        second = std::jthread([&] { tail.run(split, code, pass.length); });
+        second = std::jthread([&] { tail.run(split, code); });
         pass.split = &split;
         pass.stopFrom = middle;
     } catch (const std::system_error&) {
