@@ -64,3 +64,11 @@ class LazyFunction<R (*)(A...)> {
 };
 
 }  // namespace tavrik::files
+
+// Declares `name`, the function of that name in `library`, opened on its
+// first call: one name for the declaration, its type and the symbol looked
+// up, so that they cannot differ.
+#define TAVRIK_LAZY_FUNCTION(library, name)                                  \
+    inline constinit ::tavrik::files::LazyFunction<decltype(&::name)> name { \
+        library, #name                                                       \
+    }

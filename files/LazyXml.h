@@ -13,28 +13,18 @@ namespace tavrik {
 
 inline constinit files::LazyLibrary libxml2{TAVRIK_LIBXML2_SONAME};
 
-inline constinit files::LazyFunction<decltype(&::htmlReadMemory)> htmlReadMemory{libxml2,
-                                                                                 "htmlReadMemory"};
-inline constinit files::LazyFunction<decltype(&::xmlCreatePushParserCtxt)> xmlCreatePushParserCtxt{
-    libxml2, "xmlCreatePushParserCtxt"};
-inline constinit files::LazyFunction<decltype(&::xmlCtxtGetLastError)> xmlCtxtGetLastError{
-    libxml2, "xmlCtxtGetLastError"};
-inline constinit files::LazyFunction<decltype(&::xmlCtxtUseOptions)> xmlCtxtUseOptions{
-    libxml2, "xmlCtxtUseOptions"};
-inline constinit files::LazyFunction<decltype(&::xmlDocGetRootElement)> xmlDocGetRootElement{
-    libxml2, "xmlDocGetRootElement"};
-inline constinit files::LazyFunction<decltype(&::xmlFreeDoc)> xmlFreeDoc{libxml2, "xmlFreeDoc"};
-inline constinit files::LazyFunction<decltype(&::xmlFreeParserCtxt)> xmlFreeParserCtxt{
-    libxml2, "xmlFreeParserCtxt"};
-inline constinit files::LazyFunction<decltype(&::xmlGetProp)> xmlGetProp{libxml2, "xmlGetProp"};
-inline constinit files::LazyFunction<decltype(&::xmlInitParser)> xmlInitParser{libxml2,
-                                                                               "xmlInitParser"};
-inline constinit files::LazyFunction<decltype(&::xmlNodeGetContent)> xmlNodeGetContent{
-    libxml2, "xmlNodeGetContent"};
-inline constinit files::LazyFunction<decltype(&::xmlParseChunk)> xmlParseChunk{libxml2,
-                                                                               "xmlParseChunk"};
-inline constinit files::LazyFunction<decltype(&::xmlStrcasecmp)> xmlStrcasecmp{libxml2,
-                                                                               "xmlStrcasecmp"};
+TAVRIK_LAZY_FUNCTION(libxml2, htmlReadMemory);
+TAVRIK_LAZY_FUNCTION(libxml2, xmlCreatePushParserCtxt);
+TAVRIK_LAZY_FUNCTION(libxml2, xmlCtxtGetLastError);
+TAVRIK_LAZY_FUNCTION(libxml2, xmlCtxtUseOptions);
+TAVRIK_LAZY_FUNCTION(libxml2, xmlDocGetRootElement);
+TAVRIK_LAZY_FUNCTION(libxml2, xmlFreeDoc);
+TAVRIK_LAZY_FUNCTION(libxml2, xmlFreeParserCtxt);
+TAVRIK_LAZY_FUNCTION(libxml2, xmlGetProp);
+TAVRIK_LAZY_FUNCTION(libxml2, xmlInitParser);
+TAVRIK_LAZY_FUNCTION(libxml2, xmlNodeGetContent);
+TAVRIK_LAZY_FUNCTION(libxml2, xmlParseChunk);
+TAVRIK_LAZY_FUNCTION(libxml2, xmlStrcasecmp);
 
 // xmlFree is a variable of the library that holds its free function.
 inline void freeXml(void* memory) {
