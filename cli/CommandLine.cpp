@@ -170,6 +170,7 @@ Invocation parseCommandLine(const QStringList& arguments) {
                      QStringLiteral("text, json, summary, lines, csv, html or xlsx")));
     }
     result.format = known->second;
+    result.options.placesAhead = reports::showsPlaces(result.format);
 
     result.output = parser.value(command.output);
     if (parser.isSet(command.output) && result.output.isEmpty()) {

@@ -35,6 +35,12 @@ struct FileReport {
     std::span<const std::string> warnings{};  // about reading the input, each naming the file
 };
 
+// Formats that give each finding its line and column; the others show
+// counts and the table's cells only, and their check need not count lines.
+constexpr bool showsPlaces(Format format) {
+    return format != Format::Text && format != Format::Summary;
+}
+
 // Formats that are not text; they go to a file, never to a terminal.
 constexpr bool isBinary(Format format) {
     return format == Format::Xlsx;

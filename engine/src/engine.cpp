@@ -53,8 +53,12 @@ CheckResult check(std::string_view text, const CheckOptions& options,
     detail::PassOptions passOptions;
     passOptions.separator = separator;
     passOptions.groups = groups;
-    rows->places = std::make_unique<detail::PlaceIndex>(text.size());
-    passOptions.places = rows->places.get();
+    if (options.placesAhead) {
+        rows->places = std::make_unique<detail::PlaceIndex>(text.size());
+        passOptions.places = rows->places.get();
+    } else {
+        rows->placesLater = true;
+    }
     passOptions.arrival = arrival;
     detail::PassOutput pass(text);
     detail::runPass(text, passOptions, *rows, pass);

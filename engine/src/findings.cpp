@@ -246,7 +246,7 @@ void CheckResult::forEachFinding(const std::function<void(const Finding&)>& visi
         return;
     }
     const std::string_view text = text_;
-    const detail::PlaceIndex* index = rows_->places.get();
+    const detail::PlaceIndex* index = rows_->placeIndex(text);
     detail::PlaceIndex::Cache cache;
     Finding finding;
     const auto emit = [&](const Place& place) {

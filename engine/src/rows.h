@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -402,15 +403,22 @@ struct RowStore {
     std::size_t mainLength = 8;
 
     PlaceList noEndMarkPlaces;  // in text order
-    // Lines and characters of the text, for the findings' places; none for
-    // a result built by hand.
+    // Lines and characters of the text, for the findings' places: counted
+    // by the check, or (a check told that nobody would ask) on the first
+    // question. None for a result built by hand.
     std::unique_ptr<PlaceIndex> places;
+    bool placesLater = false;
+    const PlaceIndex* placeIndex(std::string_view text) const;
     std::vector<LocatorRows> locators;  // in the order they ran
 
     // A result built by hand instead of by a check.
     bool handBuilt = false;
     std::vector<std::string> handTimecodes;
     std::vector<ExtraRow> handRows;
+
+  private:
+    mutable std::once_flag countedLater_;
+    mutable std::unique_ptr<PlaceIndex> placesLater_;
 };
 
 // Six characters before the CR that follows the paragraph's last character.

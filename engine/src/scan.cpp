@@ -880,6 +880,25 @@ void runPass(std::string_view text, const PassOptions& options, RowStore& rows, 
     }
 }
 
+// The counts of a check that was told nobody would ask for places: a pass
+// of their own over the text, the first time they are asked for.
+const PlaceIndex* RowStore::placeIndex(std::string_view text) const {
+    if (!placesLater) {
+        return places.get();
+    }
+    std::call_once(countedLater_, [&] {
+        auto index = std::make_unique<PlaceIndex>(text.size());
+        PassOptions options;
+        options.timecodes = false;
+        options.places = index.get();
+        RowStore scratch;
+        PassOutput out(text);
+        runPass(text, options, scratch, out);
+        placesLater_ = std::move(index);
+    });
+    return placesLater_.get();
+}
+
 ScanCounts scanParagraphs(std::string_view text, PlaceList& noEndMarkPlaces) {
     PassOptions options;
     options.timecodes = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ReferenceModel.h"
@@ -209,6 +210,57 @@ TEST(Findings, PlacesAgreeWithACharacterCount) {
         }
         expectPlacesAgree(text, random);
     }
+}
+
+// A check told that nobody would ask for places counts them when they are
+// asked for all the same: every finding as from a check that counted them on
+// its way, on short random texts, on a text read in two parts at once, and
+// when two threads ask at the same moment.
+TEST(Findings, PlacesCountedLaterAgree) {
+    const auto expectSame = [](const std::string& text, CheckOptions options) {
+        options.placesAhead = true;
+        const std::vector<Finding> ahead = tavrik::runCheck(text, options).findings();
+        options.placesAhead = false;
+        const CheckResult later = tavrik::runCheck(text, options);
+        std::vector<Finding> second;
+        std::thread other([&] { second = later.findings(); });
+        std::vector<Finding> first = later.findings();
+        other.join();
+        ASSERT_EQ(first.size(), ahead.size()) << testing::PrintToString(text);
+        ASSERT_EQ(second.size(), ahead.size());
+        for (std::size_t i = 0; i < ahead.size(); ++i) {
+            for (const std::vector<Finding>* asked : {&first, &second}) {
+                const Finding* f = &(*asked)[i];
+                ASSERT_EQ(f->kind, ahead[i].kind) << testing::PrintToString(text);
+                ASSERT_EQ(f->byteOffset, ahead[i].byteOffset);
+                ASSERT_EQ(f->offset, ahead[i].offset);
+                ASSERT_EQ(f->line, ahead[i].line);
+                ASSERT_EQ(f->column, ahead[i].column);
+                ASSERT_EQ(f->row, ahead[i].row);
+            }
+        }
+    };
+    const std::vector<std::string> tokens = {
+        "00:00:01", "12:00:00", " ", "  ", "\r\n", "(", ")", "«", "»", "…", "а", "😀", "\xC2", "\n"};
+    std::mt19937 random(7);
+    for (int iteration = 0; iteration < 300; ++iteration) {
+        std::string text;
+        const std::size_t count = random() % 80;
+        for (std::size_t k = 0; k < count; ++k) {
+            text += tokens[random() % tokens.size()];
+        }
+        expectSame(text, CheckOptions{});
+    }
+    std::string large;
+    while (large.size() < 20000) {
+        large += large.size() % 3 == 0 ? "00:00:0" + std::to_string(large.size() % 10) +
+                                             " текст  (слово) «цитата» \r\n"
+                                       : "слово без конца\r\n";
+    }
+    tavrik::detail::splitPassFrom(0);
+    expectSame(large, CheckOptions{});
+    tavrik::detail::splitPassFrom(std::size_t{2} << 20);
+    expectSame(large, CheckOptions{});
 }
 
 // Runs a test body with each of the pass's mask codes the processor has:

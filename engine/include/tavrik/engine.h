@@ -45,6 +45,12 @@ struct CheckOptions {
     Separator separator = Separator::Colon;
     bool frameNumbers = false;    // timecodes carry a trailing two-digit frame number
     std::int32_t threshold = 60;  // long-interval threshold in whole seconds, may be negative
+    // Whether the findings' lines and columns will be asked for
+    // (forEachFinding()). The check then counts the lines and characters on
+    // its way through the text. A report of counts and cells only does
+    // without; a question asked anyway is answered all the same, after a
+    // reading of the text of its own.
+    bool placesAhead = true;
 };
 
 enum class Outcome : std::uint8_t {
