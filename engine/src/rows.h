@@ -407,7 +407,7 @@ struct RowStore {
     // by the check, or (a check told that nobody would ask) on the first
     // question. None for a result built by hand.
     std::unique_ptr<PlaceIndex> places;
-    bool placesLater = false;
+    bool placesLater = false;  // none counted by the check: placeIndex() counts them
     const PlaceIndex* placeIndex(std::string_view text) const;
     std::vector<LocatorRows> locators;  // in the order they ran
 
@@ -417,8 +417,8 @@ struct RowStore {
     std::vector<ExtraRow> handRows;
 
   private:
-    mutable std::once_flag countedLater_;
-    mutable std::unique_ptr<PlaceIndex> placesLater_;
+    mutable std::once_flag countOnce_;
+    mutable std::unique_ptr<PlaceIndex> countedLater_;
 };
 
 // Six characters before the CR that follows the paragraph's last character.

@@ -886,7 +886,7 @@ const PlaceIndex* RowStore::placeIndex(std::string_view text) const {
     if (!placesLater) {
         return places.get();
     }
-    std::call_once(countedLater_, [&] {
+    std::call_once(countOnce_, [&] {
         auto index = std::make_unique<PlaceIndex>(text.size());
         PassOptions options;
         options.timecodes = false;
@@ -894,9 +894,9 @@ const PlaceIndex* RowStore::placeIndex(std::string_view text) const {
         RowStore scratch;
         PassOutput out(text);
         runPass(text, options, scratch, out);
-        placesLater_ = std::move(index);
+        countedLater_ = std::move(index);
     });
-    return placesLater_.get();
+    return countedLater_.get();
 }
 
 ScanCounts scanParagraphs(std::string_view text, PlaceList& noEndMarkPlaces) {
