@@ -1,4 +1,5 @@
-// runCheck() over generated transcripts: 1 MB and 100 MB, bytes per second;
+// runCheck() over generated transcripts: 1 MB and 100 MB, bytes per second,
+// also without the lines and columns (the counts-only reports' check);
 // and the findings of a finished check with their lines and columns, which
 // `--format lines` hands on (target: with the text output at most half the
 // time of the check); and the row lists on their own: taking rows, reading
@@ -40,6 +41,12 @@ void runCheckOn(benchmark::State& state, const tavrik::bench::TranscriptShape& s
 
 void RunCheck(benchmark::State& state) {
     runCheckOn(state, {}, {});
+}
+
+void RunCheckWithoutPlaces(benchmark::State& state) {
+    tavrik::CheckOptions options;
+    options.placesAhead = false;
+    runCheckOn(state, {}, options);
 }
 
 void RunCheckDotFrames(benchmark::State& state) {
@@ -134,6 +141,7 @@ BENCHMARK(PlaceListPush)
 BENCHMARK(PlaceListRead)->Args({3, 1})->Args({150, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(PlaceListAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunCheck)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(RunCheckWithoutPlaces)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunCheckDotFrames)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(Findings)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
