@@ -78,15 +78,29 @@ if [ "${PATHOLOGICAL:-0}" = 1 ]; then
     pfile="${TMPDIR:-/tmp}/tavrik-bench-${kind}-${size}mb.txt"
     "$tool" pathological "$pfile" "$size" "$kind" >/dev/null
     cat "$pfile" >/dev/null
-    read -r p_wall _ p_rss < <(best_of "$tool" check "$pfile")
-    read -r c_wall _ c_rss < <(best_of "$checker" --format summary "$pfile")
+    read -r _ _ p_rss < <(best_of "$tool" check "$pfile")
+    read -r _ _ c_rss < <(best_of "$checker" --format summary "$pfile")
+    # Each text against the transcript, taking turns, medians to the tenth
+    # of a millisecond: through the engine alone and through tavrik-check.
+    tool_t=() tool_p=() cli_t=() cli_p=()
+    for ((i = 0; i < runs; i++)); do
+      tool_t+=("$(wall_ms "$tool" check "$file")")
+      tool_p+=("$(wall_ms "$tool" check "$pfile")")
+      cli_t+=("$(wall_ms "$checker" --format summary "$file")")
+      cli_p+=("$(wall_ms "$checker" --format summary "$pfile")")
+    done
+    tool_t_ms=$(printf '%s\n' "${tool_t[@]}" | median)
+    tool_p_ms=$(printf '%s\n' "${tool_p[@]}" | median)
+    cli_t_ms=$(printf '%s\n' "${cli_t[@]}" | median)
+    cli_p_ms=$(printf '%s\n' "${cli_p[@]}" | median)
     rows=$("$tool" check "$pfile" | sed -n 's/^rows *//p')
-    printf '  %-10s %6.2f s = %.1fx the transcript, peak RSS %d MiB = %.2fx the text, %s rows (%.1f B/row above the text)\n' \
-      "$kind" "$p_wall" "$(calc "$p_wall / $our_wall")" "$((p_rss / 1024))" \
+    printf '  %-10s %6.1f ms = %.1fx the transcript (%.1f ms), peak RSS %d MiB = %.2fx the text, %s rows (%.1f B/row above the text)\n' \
+      "$kind" "$tool_p_ms" "$(calc "$tool_p_ms / $tool_t_ms")" "$tool_t_ms" "$((p_rss / 1024))" \
       "$(calc "$p_rss * 1024 / $bytes")" "$rows" \
       "$(calc "($p_rss * 1024 - $bytes) / ($rows > 0 ? $rows : 1)")"
-    printf '  %-10s %6.2f s with tavrik-check --format summary, peak RSS %d MiB = %.2fx the text (%.1f B/row above 3x)\n' \
-      "" "$c_wall" "$((c_rss / 1024))" "$(calc "$c_rss * 1024 / $bytes")" \
+    printf '  %-10s %6.1f ms = %.1fx the transcript (%.1f ms) with tavrik-check --format summary, peak RSS %d MiB = %.2fx the text (%.1f B/row above 3x)\n' \
+      "" "$cli_p_ms" "$(calc "$cli_p_ms / $cli_t_ms")" "$cli_t_ms" "$((c_rss / 1024))" \
+      "$(calc "$c_rss * 1024 / $bytes")" \
       "$(calc "($c_rss * 1024 - 3 * $bytes) / ($rows > 0 ? $rows : 1)")"
     rm -f "$pfile"
   done
