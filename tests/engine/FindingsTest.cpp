@@ -197,17 +197,24 @@ void expectPlacesAgree(const std::string& text, std::mt19937& random) {
     EXPECT_EQ(rowFindings, expectedRows) << testing::PrintToString(text);
 }
 
+// Fewer than `below` tokens drawn at random, one after another.
+std::string randomText(const std::vector<std::string>& tokens, std::size_t below,
+                       std::mt19937& random) {
+    std::string text;
+    const std::size_t count = random() % below;
+    for (std::size_t k = 0; k < count; ++k) {
+        text += tokens[random() % tokens.size()];
+    }
+    return text;
+}
+
 TEST(Findings, PlacesAgreeWithACharacterCount) {
     const std::vector<std::string> tokens = {"00:00:01", "12:00:00", " ",  "  ", "\r\n", "(",
                                              ")",        "«",        "»",  "…",  "а",    "😀",
                                              "\xC2",     "\x80",     "\n", ".",  "x"};
     std::mt19937 random(2024);
     for (int iteration = 0; iteration < 2000; ++iteration) {
-        std::string text;
-        const std::size_t count = random() % 60;
-        for (std::size_t k = 0; k < count; ++k) {
-            text += tokens[random() % tokens.size()];
-        }
+        const std::string text = randomText(tokens, 60, random);
         expectPlacesAgree(text, random);
     }
 }
@@ -244,12 +251,7 @@ TEST(Findings, PlacesCountedLaterAgree) {
         "00:00:01", "12:00:00", " ", "  ", "\r\n", "(", ")", "«", "»", "…", "а", "😀", "\xC2", "\n"};
     std::mt19937 random(7);
     for (int iteration = 0; iteration < 300; ++iteration) {
-        std::string text;
-        const std::size_t count = random() % 80;
-        for (std::size_t k = 0; k < count; ++k) {
-            text += tokens[random() % tokens.size()];
-        }
-        expectSame(text, CheckOptions{});
+        expectSame(randomText(tokens, 80, random), CheckOptions{});
     }
     std::string large;
     while (large.size() < 20000) {
