@@ -56,8 +56,6 @@ CheckResult check(std::string_view text, const CheckOptions& options,
     if (options.placesAhead) {
         rows->places = std::make_unique<detail::PlaceIndex>(text.size());
         passOptions.places = rows->places.get();
-    } else {
-        rows->placesLater = true;
     }
     passOptions.arrival = arrival;
     detail::PassOutput pass(text);

@@ -407,7 +407,6 @@ struct RowStore {
     // by the check, or (a check told that nobody would ask) on the first
     // question. None for a result built by hand.
     std::unique_ptr<PlaceIndex> places;
-    bool placesLater = false;  // none counted by the check: placeIndex() counts them
     const PlaceIndex* placeIndex(std::string_view text) const;
     std::vector<LocatorRows> locators;  // in the order they ran
 

@@ -880,10 +880,11 @@ void runPass(std::string_view text, const PassOptions& options, RowStore& rows, 
     }
 }
 
-// The counts of a check that was told nobody would ask for places: a pass
-// of their own over the text, the first time they are asked for.
+// The counts of a check that was told nobody would ask for places (a
+// checked text without them): a pass of their own over the text, the first
+// time they are asked for.
 const PlaceIndex* RowStore::placeIndex(std::string_view text) const {
-    if (!placesLater) {
+    if (places != nullptr || handBuilt) {
         return places.get();
     }
     std::call_once(countOnce_, [&] {
