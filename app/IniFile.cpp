@@ -3,9 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <limits>
+
+#include "SafeFile.h"
 
 namespace tavrik {
 
@@ -108,12 +109,21 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
     if (!file.exists()) {
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file (or a link to one) is read: a device or a FIFO
+    // would never end, or never begin. Such a file starts empty, and saving
+    // writes into it as into any device (SafeFile.h).
+    const QFileInfo info(path_);
+    if (!info.isFile()) {
+        return;
+    }
+    // Far more than any settings file: one this large is not ours to rewrite.
+    constexpr qint64 kMaxSize = qint64{1} << 20;
+    if (info.size() > kMaxSize || !file.open(QIODevice::ReadOnly)) {
         unreadable_ = true;
         return;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray bytes = file.read(kMaxSize + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxSize) {
         unreadable_ = true;
         return;
     }
@@ -289,15 +299,8 @@ void IniFile::save() const {
         }
     }
 
-    QSaveFile file(path_);
-    // QSaveFile::commit() does not notice a failure of the final flush of its
-    // buffer (a full disk, a size limit) and would rename a truncated file
-    // over the old one; flush first and give up on any failure.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        throw IniWriteError(path_);
-    }
-    if (!file.commit()) {
+    QString error;
+    if (!files::writeFileSafely(path_, bytes, error)) {
         throw IniWriteError(path_);
     }
 }

@@ -1,17 +1,21 @@
 #include "ReportFile.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QTemporaryFile>
 #include <QTextDocument>
 #include <array>
 #include <stdexcept>
 #include <string>
 
-#include "AtomicFile.h"
 #include "Output.h"
 #include "ReportFilePdf.h"
+#include "ReportWriter.h"
+#include "SafeFile.h"
 
 namespace tavrik::app {
 
@@ -55,39 +59,54 @@ std::string renderText(reports::Format format, const reports::FileReport& report
     return bytes;
 }
 
-// Writes the report to a temporary file beside `path` through `write`, then
-// puts it in the target's place.
-template <typename Write>
-void saveAtomically(const QString& path, Write write) {
-    reports::AtomicFile file(path);
+void saveReport(const QString& path, reports::Format format, const reports::FileReport& report) {
+    reports::ReportWriter writer(format);
     QString error;
-    if (!file.open(error)) {
+    if (!writer.open(path, false, error)) {
         fail(path, error);
     }
-    write(file.temporaryPath());
-    if (!file.commit(error)) {
+    writer.add(report);
+    if (!writer.finish(error)) {
         fail(path, error);
     }
 }
 
-void saveText(const QString& path, reports::Format format, const reports::FileReport& report) {
-    saveAtomically(path, [&](const QString& temporary) {
-        QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly)) {
-            fail(path, file.errorString());
-        }
-        reports::Output out(file);
-        reports::beginReport(out, format);
-        reports::writeReport(out, format, report);
-        reports::endReport(out, format);
-        if (!out.flush()) {
-            fail(path, file.errorString());
-        }
-        file.close();
-        if (file.error() != QFileDevice::NoError) {
-            fail(path, file.errorString());
-        }
-    });
+// The HTML report printed by Qt, for want of a TrueType face to embed.
+QByteArray printedPdf(const reports::FileReport& report, const QString& path) {
+    QTemporaryFile staging(QDir(QDir::tempPath()).filePath(QStringLiteral("tavrik-XXXXXX.pdf")));
+    if (!staging.open()) {
+        fail(path, staging.errorString());
+    }
+    staging.close();
+    const std::string html = renderText(reports::Format::Html, report);
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(staging.fileName());
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+    printer.setCreator(QStringLiteral("Tavrik"));
+    document.print(&printer);
+    QByteArray bytes;
+    if (printer.printerState() != QPrinter::Error && staging.open()) {
+        bytes = staging.readAll();
+    }
+    if (bytes.isEmpty()) {
+        fail(path, QStringLiteral("ошибка печати в PDF"));
+    }
+    return bytes;
+}
+
+void savePdf(const QString& path, const reports::FileReport& report) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    const QByteArray bytes =
+        writePdfReport(buffer, report) ? buffer.data() : printedPdf(report, path);
+    QString error;
+    if (!files::writeFileSafely(path, bytes, error)) {
+        fail(path, error);
+    }
 }
 
 }  // namespace
@@ -123,55 +142,16 @@ QString withReportSuffix(const QString& path, ReportFileType type) {
 void writeReportFile(const QString& path, ReportFileType type, const reports::FileReport& report) {
     switch (type) {
         case ReportFileType::Html:
-            saveText(path, reports::Format::Html, report);
+            saveReport(path, reports::Format::Html, report);
             return;
         case ReportFileType::Csv:
-            saveText(path, reports::Format::Csv, report);
+            saveReport(path, reports::Format::Csv, report);
             return;
         case ReportFileType::Xlsx:
-            saveAtomically(path, [&](const QString& temporary) {
-                reports::XlsxReport workbook(QFile::encodeName(temporary).toStdString());
-                workbook.add(report);
-                const std::string error = workbook.close();
-                if (!error.empty()) {
-                    fail(path, QString::fromStdString(error));
-                }
-            });
+            saveReport(path, reports::Format::Xlsx, report);
             return;
         case ReportFileType::Pdf:
-            saveAtomically(path, [&](const QString& temporary) {
-                QFile file(temporary);
-                if (!file.open(QIODevice::WriteOnly)) {
-                    fail(path, file.errorString());
-                }
-                if (writePdfReport(file, report)) {
-                    file.close();
-                    if (file.error() != QFileDevice::NoError) {
-                        fail(path, file.errorString());
-                    }
-                    return;
-                }
-                if (file.error() != QFileDevice::NoError) {
-                    fail(path, file.errorString());
-                }
-                file.close();
-                // No TrueType face to embed: the HTML report printed by Qt.
-                const std::string html = renderText(reports::Format::Html, report);
-                QTextDocument document;
-                document.setHtml(
-                    QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
-                QPrinter printer(QPrinter::HighResolution);
-                printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setOutputFileName(temporary);
-                printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                                  QMarginsF(15, 15, 15, 15),
-                                                  QPageLayout::Millimeter));
-                printer.setCreator(QStringLiteral("Tavrik"));
-                document.print(&printer);
-                if (printer.printerState() == QPrinter::Error || QFileInfo(temporary).size() == 0) {
-                    fail(path, QStringLiteral("ошибка печати в PDF"));
-                }
-            });
+            savePdf(path, report);
             return;
     }
 }

@@ -1,7 +1,6 @@
 // Saving the report of one check from the window: HTML, CSV, XLSX, or PDF
 // (the HTML report printed to A4 pages). A file is written whole or not at
-// all: the report goes to a temporary file beside the target, which then
-// replaces the target in one step.
+// all, as files/SafeFile.h writes every file.
 #pragma once
 
 #include <QString>

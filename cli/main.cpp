@@ -11,14 +11,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
-#include <memory>
 #include <optional>
 
-#include "AtomicFile.h"
 #include "CommandLine.h"
 #include "FileReader.h"
-#include "Output.h"
+#include "ReportWriter.h"
 #include "Reports.h"
 #include "Transcript.h"
 #include "tavrik/engine.h"
@@ -39,10 +36,9 @@ void printFileError(std::string_view name, const QString& message) {
                  message.toLocal8Bit().constData());
 }
 
-// Where the reports of a run go: a stream of bytes, or a workbook.
+// Where the reports of a run go.
 struct Sink {
-    tavrik::reports::Output* out = nullptr;
-    tavrik::reports::XlsxReport* workbook = nullptr;
+    tavrik::reports::ReportWriter* writer = nullptr;
     std::string date;  // when the run started, for the formats that show it
 };
 
@@ -85,11 +81,7 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
     report.date = sink.date;
     report.encoding = tavrik::files::encodingName(input.encoding());
     report.warnings = input.warnings();
-    if (sink.workbook != nullptr) {
-        sink.workbook->add(report);
-    } else {
-        tavrik::reports::writeReport(*sink.out, invocation.format, report);
-    }
+    sink.writer->add(report);
     // The report read the text again for its rows.
     if (!input.intact(error)) {
         printFileError(name, error);
@@ -136,72 +128,35 @@ int main(int argc, char* argv[]) {
         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")).toStdString();
     const QString& outputName = invocation.output;
     const bool toFile = !outputName.isEmpty() && outputName != QLatin1String("-");
-    std::optional<tavrik::reports::AtomicFile> target;
-    QString error;
-    if (toFile) {
-        target.emplace(outputName);
-        if (!target->open(error)) {
-            printError(QStringLiteral("%1: %2").arg(outputName, error));
-            return kTrouble;
-        }
-    }
-    auto checkAll = [&invocation, &sink]() -> std::optional<int> {
-        int status = kClean;
-        for (const QString& file : invocation.files) {
-            const std::string name = tavrik::files::nativeFileName(file);
-            int fileStatus = kTrouble;
-            try {
-                fileStatus = checkFile(name, invocation, sink);
-            } catch (const std::exception& e) {
-                printFileError(name, QString::fromLocal8Bit(e.what()));
-            }
-            status = std::max(status, fileStatus);
-            if (sink.out != nullptr && !sink.out->flush()) {
-                return std::nullopt;
-            }
-        }
-        return status;
-    };
-
-    std::optional<int> status;
-    if (invocation.format == tavrik::reports::Format::Xlsx) {
-        tavrik::reports::XlsxReport workbook(
-            QFile::encodeName(target->temporaryPath()).toStdString());
-        sink.workbook = &workbook;
-        status = checkAll();
-        const std::string closed = workbook.close();
-        if (!closed.empty()) {
-            printError(QStringLiteral("%1: %2").arg(outputName, QString::fromStdString(closed)));
-            return kTrouble;
-        }
-    } else {
-        QFile file;
-        std::unique_ptr<tavrik::reports::Output> out;
-        if (toFile) {
-            file.setFileName(target->temporaryPath());
-            if (!file.open(QIODevice::WriteOnly)) {
-                printError(QStringLiteral("%1: %2").arg(outputName, file.errorString()));
-                return kTrouble;
-            }
-            out = std::make_unique<tavrik::reports::Output>(file);
-        } else {
-            out = std::make_unique<tavrik::reports::Output>(stdout);
-        }
-        sink.out = out.get();
-        tavrik::reports::beginReport(*out, invocation.format);
-        status = checkAll();
-        if (status) {
-            tavrik::reports::endReport(*out, invocation.format);
-        }
-        if (!status || !out->flush()) {
-            printError(QStringLiteral("cannot write the output"));
-            return kTrouble;
-        }
-        file.close();
-    }
-    if (target && !target->commit(error)) {
-        printError(QStringLiteral("%1: %2").arg(outputName, error));
+    // A failed write of the report: its reason, naming the file written.
+    const auto writeFailed = [&](const QString& reason) {
+        printError(QStringLiteral("%1: %2").arg(
+            toFile ? outputName : QStringLiteral("standard output"), reason));
         return kTrouble;
+    };
+    tavrik::reports::ReportWriter writer(invocation.format);
+    QString error;
+    // A FIFO is waited for as a shell's `>` would: its reader may start later.
+    if (!(toFile ? writer.open(outputName, true, error) : writer.open(stdout, error))) {
+        return writeFailed(error);
     }
-    return *status;
+    sink.writer = &writer;
+    int status = kClean;
+    for (const QString& file : invocation.files) {
+        const std::string name = tavrik::files::nativeFileName(file);
+        int fileStatus = kTrouble;
+        try {
+            fileStatus = checkFile(name, invocation, sink);
+        } catch (const std::exception& e) {
+            printFileError(name, QString::fromLocal8Bit(e.what()));
+        }
+        status = std::max(status, fileStatus);
+        if (!writer.flush(error)) {
+            return writeFailed(error);
+        }
+    }
+    if (!writer.finish(error)) {
+        return writeFailed(error);
+    }
+    return status;
 }

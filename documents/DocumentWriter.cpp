@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "DocxWriter.h"
+#include "SafeFile.h"
 #include "TextEncoding1251.h"
 
 namespace tavrik::documents {
@@ -147,17 +147,9 @@ void saveDocument(const QTextDocument& document, const QString& path, SaveFormat
     } catch (const SaveError& error) {
         throw failed(QString::fromUtf8(error.what()));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw failed(file.errorString());
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    QString why;
+    if (!files::writeFileSafely(path, bytes, why)) {
         throw failed(why);
-    }
-    if (!file.commit()) {
-        throw failed(file.errorString());
     }
 }
 

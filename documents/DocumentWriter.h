@@ -7,9 +7,9 @@
 //   Docx             paragraphs with bold, italic, underline, colour, size and
 //                    font of each run (DocxWriter.h);
 //   Odt, Html        Qt's document writer, with the formatting it keeps.
-// Every save is atomic: the bytes go to a temporary file beside the target,
-// which replaces the target only once it is complete. A failed save leaves
-// the old file as it was and throws SaveError, whose message says why.
+// Every save is written as files/SafeFile.h writes files: whole or not at
+// all. A failed save leaves the old file as it was and throws SaveError,
+// whose message says why.
 #pragma once
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 #include "Output.h"
 
 #include <QIODevice>
+#include <cerrno>
 #include <charconv>
 
 namespace tavrik::reports {
@@ -33,11 +34,13 @@ bool Output::flush() {
             }
         } else if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) {
             failed_ = true;
+            streamError_ = errno;
         }
     }
     buffer_.clear();
     if (!failed_ && stream_ != nullptr && std::fflush(stream_) != 0) {
         failed_ = true;
+        streamError_ = errno;
     }
     return !failed_;
 }

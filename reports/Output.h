@@ -37,6 +37,8 @@ class Output {
     // Writes what is buffered; returns false once any write has failed.
     bool flush();
     bool failed() const { return failed_; }
+    // The system's error number of a failed write to a C stream.
+    int streamError() const { return streamError_; }
 
   private:
     static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
@@ -45,6 +47,7 @@ class Output {
     std::string* target_ = nullptr;
     std::string buffer_;
     bool failed_ = false;
+    int streamError_ = 0;
 };
 
 }  // namespace tavrik::reports

@@ -1,8 +1,11 @@
 // The window's file commands: Open (Ctrl+O, a program argument, a dropped
 // file), saving the text, F5 "Проверить снова", the unsaved-changes question
 // and the window title. Dialogs and boxes answer through their hooks.
+#include <sys/resource.h>
+
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
@@ -12,6 +15,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
+#include <csignal>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -355,6 +360,52 @@ class DocumentCommandsTest : public QObject {
         QCOMPARE(fileBytes(path("old.txt")), QByteArray("старый"));
         QVERIFY(form_->isWindowModified());
         QCOMPARE(documents()->fileFormat(), SaveFormat::TextUtf8);
+    }
+
+    // A save whose writes fail (here the file size limit, as a full disk
+    // would) shows why and keeps the old file, its name and the `*`, in
+    // every format.
+    void saveThatCannotBeWrittenKeepsTheOldFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::newRow("txt") << "old.txt" << int(SaveFormat::TextUtf8);
+        QTest::newRow("1251") << "old.txt" << int(SaveFormat::TextWindows1251);
+        QTest::newRow("docx") << "old.docx" << int(SaveFormat::Docx);
+        QTest::newRow("odt") << "old.odt" << int(SaveFormat::Odt);
+        QTest::newRow("html") << "old.html" << int(SaveFormat::Html);
+    }
+
+    void saveThatCannotBeWrittenKeepsTheOldFile() {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        openForm();
+        const QByteArray old = "00:00:10 Первый абзац.\r\n00:00:20 Второй абзац, и конец.";
+        writeFile(path("old.txt"), old);
+        openAnswer_ = path("old.txt");
+        key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(text().toUtf8().size(), old.size() - 1);
+        QFile::copy(path("old.txt"), dir_->filePath(name));
+        typeAtEnd(QString(300, u'ж'));
+        saveAnswer_ = SaveTarget{dir_->filePath(name), static_cast<SaveFormat>(format)};
+
+        rlimit limit{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = limit;
+        small.rlim_cur = 128;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, handler);
+
+        QCOMPARE(boxes_.size(), 1u);
+        QVERIFY2(boxes_[0].contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(boxes_[0]));
+        QCOMPARE(fileBytes(dir_->filePath(name)), old);
+        QVERIFY(form_->isWindowModified());
+        QCOMPARE(documents()->filePath(), path("old.txt"));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).filter(".part"),
+                 QStringList());
     }
 
     // "Заново" with a changed file: Отмена keeps all, Нет resets, Да saves first.

@@ -1,6 +1,8 @@
 // End-to-end runs of tavrik-check: files written by the test, the binary
 // started with QProcess, its output and exit status read back.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -691,6 +693,85 @@ class CheckCommandTest : public QObject {
             runCheck({"--format", "csv", "--output", dir_.filePath("no/such/dir.csv"), input});
         QCOMPARE(missing.exitCode, 2);
         QVERIFY(missing.err.contains("dir.csv"));
+    }
+
+    // A full disk under --output, in every format: exit status 2 with the
+    // system's reason naming the file, and the old file as it was. The
+    // disk is a small tmpfs mounted in a namespace of the test's own.
+    void outputToAFullDisk_data() {
+        QTest::addColumn<QString>("format");
+        for (const char* format : {"text", "json", "summary", "lines", "csv", "html", "xlsx"}) {
+            QTest::newRow(format) << QString::fromLatin1(format);
+        }
+    }
+
+    void outputToAFullDisk() {
+        QFETCH(QString, format);
+        const QString mount = dir_.filePath("full-" + format);
+        QVERIFY(QDir().mkpath(mount));
+        if (runShell(QStringLiteral("unshare -rm sh -c 'mount -t tmpfs -o size=64k none \"$1\"' "
+                                    "sh '%1'")
+                         .arg(mount),
+                     dir_.path())
+                .exitCode != 0) {
+            QSKIP("cannot mount a tmpfs in a namespace of our own here");
+        }
+        const QString input = write("full-in.txt", kBackward.repeated(200));
+        const Run run = runShell(
+            QStringLiteral("checker=\"$0\"; unshare -rm sh -c '"
+                           "mount -t tmpfs -o size=64k none \"$1\" || exit 99; "
+                           "printf old > \"$1/out\"; cat /dev/zero > \"$1/fill\" 2>/dev/null; "
+                           "\"$0\" --format \"$2\" -o \"$1/out\" \"$3\"; rc=$?; "
+                           "cat \"$1/out\"; ls -a \"$1\" >&2; exit $rc' "
+                           "\"$checker\" '%1' '%2' '%3'")
+                .arg(mount, format, input),
+            dir_.path());
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QByteArray("old"));
+        QVERIFY2(run.err.contains(QFile::encodeName(mount) + "/out: No space left on device"),
+                 run.err.constData());
+        QVERIFY2(!run.err.contains(".part"), run.err.constData());  // no temporary file left
+    }
+
+    // --output on special files the test makes: a link is written through,
+    // a FIFO and a character device are written into, none is replaced.
+    void outputToSpecialFiles() {
+        const QString input = write("special-in.txt", kBackward);
+        const QByteArray expected = runCheck({"--format", "json", input}).out;
+        QVERIFY(!expected.isEmpty());
+
+        const QString target = write("special-target.json", "old");
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        const QString link = dir_.filePath("special-link.json");
+        QVERIFY(QFile::link(QFileInfo(target).fileName(), link));
+        QCOMPARE(runCheck({"--format", "json", "-o", link, input}).exitCode, 1);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), expected);
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, 0600u);  // the replaced file's mode
+
+        const QByteArray fifo = QFile::encodeName(dir_.filePath("special-fifo"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        QCOMPARE(runCheck({"--format", "json", "-o", QString::fromUtf8(fifo), input}).exitCode, 1);
+        QByteArray got(expected.size() + 16, '\0');
+        QCOMPARE(::read(reader, got.data(), got.size()), expected.size());
+        got.truncate(expected.size());
+        QCOMPARE(got, expected);
+        ::close(reader);
+        QVERIFY(!QFileInfo(QString::fromUtf8(fifo)).isFile());
+
+        const QByteArray null = QFile::encodeName(dir_.filePath("special-null"));
+        if (::mknod(null.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            QSKIP("cannot make a device node here");
+        }
+        QCOMPARE(runCheck({"--format", "json", "-o", QString::fromUtf8(null), input}).exitCode, 1);
+        QVERIFY(!QFileInfo(QString::fromUtf8(null)).isFile());
+        QVERIFY(QDir(dir_.path()).entryList({".tavrik-*"}, QDir::Hidden | QDir::Files).isEmpty());
     }
 
     void helpAndVersion() {

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "AtomicFile.h"
 #include "Escape.h"
 #include "Output.h"
 #include "Reports.h"
@@ -424,40 +423,6 @@ class ReportsTest : public QObject {
         const QList<QStringList> rows = sheetRows(zipMember(path, "xl/worksheets/sheet2.xml"));
         QVERIFY(rows.size() > 1);
         QCOMPARE(rows[1][0], qs(name));
-    }
-
-    void atomicFileLeavesTheTargetUntilCommitted() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("report.csv"));
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old");
-        old.close();
-        {
-            tavrik::reports::AtomicFile file(path);
-            QString error;
-            QVERIFY(file.open(error));
-            QFile temporary(file.temporaryPath());
-            QVERIFY(temporary.open(QIODevice::WriteOnly));
-            temporary.write("new");
-            temporary.close();
-            // Not committed: the target keeps its content, the temporary goes.
-        }
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("report.csv"));
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), QByteArray("old"));
-        old.close();
-
-        tavrik::reports::AtomicFile file(path);
-        QString error;
-        QVERIFY(file.open(error));
-        QFile temporary(file.temporaryPath());
-        QVERIFY(temporary.open(QIODevice::WriteOnly));
-        temporary.write("new");
-        temporary.close();
-        QVERIFY(file.commit(error));
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), QByteArray("new"));
     }
 };
 
