@@ -52,6 +52,18 @@ QString documentPlainText(const QTextDocument& document) {
     return text;
 }
 
+QString documentParagraphText(const QTextDocument& document) {
+    QString text;
+    text.reserve(document.characterCount());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin()) {
+            text += u'\n';
+        }
+        text += block.text();
+    }
+    return text;
+}
+
 namespace {
 
 QByteArray qtWriterBytes(const QTextDocument& document, const QByteArray& format) {
@@ -136,20 +148,29 @@ QByteArray documentBytes(const QTextDocument& document, SaveFormat format) {
     return {};
 }
 
+namespace {
+
+SaveError saveFailed(const QString& path, const QString& why) {
+    return SaveError(QStringLiteral("Не удалось сохранить файл «%1»: %2")
+                         .arg(QDir::toNativeSeparators(path), why));
+}
+
+}  // namespace
+
 void saveDocument(const QTextDocument& document, const QString& path, SaveFormat format) {
-    const auto failed = [&](const QString& why) {
-        return SaveError(QStringLiteral("Не удалось сохранить файл «%1»: %2")
-                             .arg(QDir::toNativeSeparators(path), why));
-    };
     QByteArray bytes;
     try {
         bytes = documentBytes(document, format);
     } catch (const SaveError& error) {
-        throw failed(QString::fromUtf8(error.what()));
+        throw saveFailed(path, QString::fromUtf8(error.what()));
     }
+    saveBytes(bytes, path);
+}
+
+void saveBytes(const QByteArray& bytes, const QString& path) {
     QString why;
     if (!files::writeFileSafely(path, bytes, why)) {
-        throw failed(why);
+        throw saveFailed(path, why);
     }
 }
 

@@ -35,11 +35,18 @@ SaveFormat formatForFileName(const QString& fileName);
 // by CR LF, no break after the last, every other character as it is.
 QString documentPlainText(const QTextDocument& document);
 
+// The document's paragraphs joined by '\n' (line separators kept): the
+// text whose edits are saved back into an opened document (DocxPatcher.h).
+QString documentParagraphText(const QTextDocument& document);
+
 // The bytes of `document` in `format`. Throws SaveError for a text that
 // Windows-1251 cannot hold.
 QByteArray documentBytes(const QTextDocument& document, SaveFormat format);
 
 // Writes `document` to `path` in `format`, atomically. Throws SaveError.
 void saveDocument(const QTextDocument& document, const QString& path, SaveFormat format);
+
+// Writes `bytes` to `path`, atomically. Throws SaveError.
+void saveBytes(const QByteArray& bytes, const QString& path);
 
 }  // namespace tavrik::documents

@@ -19,6 +19,7 @@ TAVRIK_LAZY_FUNCTION(libzip, zip_error_strerror);
 TAVRIK_LAZY_FUNCTION(libzip, zip_fclose);
 TAVRIK_LAZY_FUNCTION(libzip, zip_file_add);
 TAVRIK_LAZY_FUNCTION(libzip, zip_file_get_error);
+TAVRIK_LAZY_FUNCTION(libzip, zip_file_replace);
 TAVRIK_LAZY_FUNCTION(libzip, zip_fopen_index);
 TAVRIK_LAZY_FUNCTION(libzip, zip_fread);
 TAVRIK_LAZY_FUNCTION(libzip, zip_get_error);
