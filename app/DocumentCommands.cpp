@@ -1,8 +1,11 @@
 #include "DocumentCommands.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTextCursor>
@@ -11,6 +14,12 @@
 #include <exception>
 #include <utility>
 
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+#include "DocxPatcher.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "SourceEditor.h"
@@ -38,6 +47,39 @@ QAction* makeAction(QObject* parent, const QString& text, const QString& name,
 // again.
 constexpr char kPathProperty[] = "tavrikFilePath";
 constexpr char kFormatProperty[] = "tavrikFileFormat";
+// What Ctrl+S needs to keep the file whole: the file holds more than the
+// editor shows; an opened .docx's package and the text it was opened (or
+// last saved) with; the file's size and time then.
+constexpr char kRichProperty[] = "tavrikFileRich";
+constexpr char kPackageProperty[] = "tavrikFilePackage";
+constexpr char kSourceTextProperty[] = "tavrikFileText";
+constexpr char kStampProperty[] = "tavrikFileStamp";
+
+QString fileStamp(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return {};
+    }
+    return QString::number(info.size()) + u'|' +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+// Who the tracked changes are by: the user's full name, else the login
+// name, else the program.
+QString correctionsAuthor() {
+    QString name;
+#ifdef Q_OS_WIN
+    name = qEnvironmentVariable("USERNAME");
+#else
+    if (const passwd* user = getpwuid(getuid())) {
+        name = QString::fromLocal8Bit(user->pw_gecos).section(u',', 0, 0).trimmed();
+        if (name.isEmpty()) {
+            name = QString::fromLocal8Bit(user->pw_name);
+        }
+    }
+#endif
+    return name.isEmpty() ? DocumentCommands::kTitle : name;
+}
 
 // The one local file of a drag, or empty.
 QString droppedFile(const QMimeData* mime) {
@@ -61,12 +103,16 @@ DocumentCommands::DocumentCommands(TForm1& form, SourceEditor& editor)
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     checkAgain_ = makeAction(this, QStringLiteral("Проверить снова"), QStringLiteral("CheckAgain"),
                              QKeySequence(Qt::Key_F5));
-    form.addActions({open_, save_, saveAs_, checkAgain_});
+    saveCorrections_ = makeAction(this, QStringLiteral("Сохранить с исправлениями…"),
+                                  QStringLiteral("SaveWithCorrections"),
+                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    form.addActions({open_, save_, saveAs_, saveCorrections_, checkAgain_});
 
     connect(open_, &QAction::triggered, this, &DocumentCommands::open);
     connect(save_, &QAction::triggered, this, &DocumentCommands::save);
     connect(saveAs_, &QAction::triggered, this, &DocumentCommands::saveAs);
     connect(checkAgain_, &QAction::triggered, &form_, &TForm1::checkAgain);
+    connect(saveCorrections_, &QAction::triggered, this, &DocumentCommands::saveWithCorrections);
 
     // A whole-text replacement (and its undo) shows another document.
     connect(&editor_, &SourceEditor::documentReplaced, this, &DocumentCommands::track);
@@ -93,6 +139,7 @@ void DocumentCommands::track(QTextDocument* document) {
     path_ = document->property(kPathProperty).toString();
     format_ =
         static_cast<SaveFormat>(document->property(kFormatProperty).toInt());  // none: TextUtf8, 0
+    saveCorrections_->setEnabled(document->property(kPackageProperty).isValid());
     updateTitle();
 }
 
@@ -127,7 +174,51 @@ void DocumentCommands::forgetFile() {
     QTextDocument* document = editor_.document();
     document->setProperty(kPathProperty, QVariant());
     document->setProperty(kFormatProperty, QVariant());
+    forgetSource();
     updateTitle();
+}
+
+void DocumentCommands::rememberSource(const QString& path, SaveFormat format) {
+    forgetSource();
+    QTextDocument* document = editor_.document();
+    document->setProperty(kStampProperty, fileStamp(path));
+    if (format != SaveFormat::Docx && format != SaveFormat::Odt && format != SaveFormat::Html) {
+        return;
+    }
+    document->setProperty(kRichProperty, true);
+    if (format == SaveFormat::Docx) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            rememberPackage(file.readAll(), path);
+        }
+    }
+}
+
+void DocumentCommands::rememberPackage(const QByteArray& package, const QString& path) {
+    QTextDocument* document = editor_.document();
+    document->setProperty(kRichProperty, true);
+    document->setProperty(kPackageProperty, package);
+    document->setProperty(kSourceTextProperty, documents::documentParagraphText(*document));
+    document->setProperty(kStampProperty, fileStamp(path));
+    saveCorrections_->setEnabled(true);
+}
+
+void DocumentCommands::forgetSource() {
+    QTextDocument* document = editor_.document();
+    for (const char* name :
+         {kRichProperty, kPackageProperty, kSourceTextProperty, kStampProperty}) {
+        document->setProperty(name, QVariant());
+    }
+    saveCorrections_->setEnabled(false);
+}
+
+bool DocumentCommands::mayOverwrite(const QString& path) {
+    const QString stamp = editor_.document()->property(kStampProperty).toString();
+    const QString now = fileStamp(path);
+    if (stamp.isEmpty() || now.isEmpty() || now == stamp) {
+        return true;
+    }
+    return askToOverwriteChangedFile(&form_, QFileInfo(path).fileName());
 }
 
 bool DocumentCommands::maySaveChanges() {
@@ -183,6 +274,7 @@ bool DocumentCommands::openFile(const QString& path) {
     const SaveFormat format = documents::formatForFileName(path);
     setFile(path, opened.windows1251 && format == SaveFormat::TextUtf8 ? SaveFormat::TextWindows1251
                                                                        : format);
+    rememberSource(path, format);
     return true;
 }
 
@@ -200,7 +292,86 @@ bool DocumentCommands::save() {
     if (path_.isEmpty()) {
         return saveAs();
     }
+    if (!mayOverwrite(path_)) {
+        return false;
+    }
+    QTextDocument* document = editor_.document();
+    const QVariant package = document->property(kPackageProperty);
+    QString reason;
+    if (format_ == SaveFormat::Docx && package.isValid()) {
+        try {
+            const QByteArray bytes = documents::patchDocx(
+                package.toByteArray(), document->property(kSourceTextProperty).toString(),
+                documents::documentParagraphText(*document));
+            documents::saveBytes(bytes, path_);
+            setFile(path_, format_);
+            rememberPackage(bytes, path_);
+            return true;
+        } catch (const documents::PatchError& error) {
+            reason = QString::fromUtf8(error.what());
+        } catch (const std::exception& error) {
+            showErrorBox(&form_, QString::fromUtf8(error.what()));
+            return false;
+        }
+    } else if (document->property(kRichProperty).toBool()) {
+        reason = format_ == SaveFormat::Html
+                     ? QStringLiteral("страницу .html Tavrik записывает заново из текста редактора")
+                 : format_ == SaveFormat::Odt
+                     ? QStringLiteral("документ .odt Tavrik записывает заново из текста редактора")
+                     : QStringLiteral("документ не удалось прочитать заново");
+    }
+    if (!reason.isEmpty()) {
+        switch (askBeforeLossySave(&form_, QFileInfo(path_).fileName(), reason)) {
+            case LossySaveAnswer::SaveAs:
+                return saveAs();
+            case LossySaveAnswer::Overwrite:
+                break;
+            case LossySaveAnswer::Cancel:
+                return false;
+        }
+    }
     return saveTo(path_, format_);
+}
+
+bool DocumentCommands::saveWithCorrections() {
+    QTextDocument* document = editor_.document();
+    const QVariant package = document->property(kPackageProperty);
+    if (!package.isValid()) {
+        return false;
+    }
+    const QFileInfo info(path_);
+    const QString target = askWhereToSaveCorrections(
+        &form_,
+        info.dir().filePath(info.completeBaseName() + QStringLiteral(" (исправления).docx")));
+    if (target.isEmpty()) {
+        return false;
+    }
+    const bool sameFile = QFileInfo(target) == info;
+    if (sameFile && !mayOverwrite(target)) {
+        return false;
+    }
+    QByteArray bytes;
+    try {
+        bytes = documents::patchDocx(
+            package.toByteArray(), document->property(kSourceTextProperty).toString(),
+            documents::documentParagraphText(*document),
+            documents::TrackedChanges{correctionsAuthor(), QDateTime::currentDateTimeUtc()});
+        documents::saveBytes(bytes, target);
+    } catch (const documents::PatchError& error) {
+        showErrorBox(&form_,
+                     QStringLiteral("Не удалось сохранить исправления в «%1»: %2")
+                         .arg(QDir::toNativeSeparators(target), QString::fromUtf8(error.what())));
+        return false;
+    } catch (const std::exception& error) {
+        showErrorBox(&form_, QString::fromUtf8(error.what()));
+        return false;
+    }
+    if (sameFile) {
+        // The file now holds the text with its changes: saved.
+        setFile(path_, format_);
+        rememberPackage(bytes, path_);
+    }
+    return true;
 }
 
 bool DocumentCommands::saveAs() {
@@ -216,6 +387,9 @@ bool DocumentCommands::saveTo(const QString& path, SaveFormat format) {
         return false;
     }
     setFile(path, format);
+    // The file holds the editor's text and no more.
+    forgetSource();
+    editor_.document()->setProperty(kStampProperty, fileStamp(path));
     return true;
 }
 

@@ -9,8 +9,20 @@
 //   "Сохранить текст"        Ctrl+S  to the open file, in its format; without
 //                                    one, as "Сохранить текст как…".
 //   "Сохранить текст как…"   Ctrl+Shift+S  a file dialog for place and type.
+//   "Сохранить с исправлениями…"  Ctrl+Shift+E  an opened .docx with each
+//                                    edit since it was opened as a tracked
+//                                    change (author: the user's name), to a
+//                                    file chosen in a dialog.
 //   "Проверить снова"        F5      results mode: checks the editor's text
 //                                    again with the options of the last check.
+//
+// Ctrl+S saves an opened .docx back into its own package: the edits go in
+// where their text stands and every other part stays as it was
+// (documents/DocxPatcher.h). Where an edit cannot go in without losing what
+// the editor does not show, and for an opened .odt or .html (written anew
+// from the editor's text), Ctrl+S first asks: "Сохранить как…",
+// "Перезаписать" or "Отмена". A file changed on disk since it was opened or
+// saved is overwritten only when the user says so.
 //
 // While the text belongs to a file (opened from it or saved to it), the
 // window's title is "Tavrik — NAME" with a mark while the text has changed
@@ -49,6 +61,7 @@ class DocumentCommands : public QObject {
     QAction* saveAction() const { return save_; }
     QAction* saveAsAction() const { return saveAs_; }
     QAction* checkAgainAction() const { return checkAgain_; }
+    QAction* saveCorrectionsAction() const { return saveCorrections_; }
 
     // The file the text belongs to (empty: none) and its format.
     const QString& filePath() const { return path_; }
@@ -64,6 +77,7 @@ class DocumentCommands : public QObject {
     bool open();
     bool save();
     bool saveAs();
+    bool saveWithCorrections();
 
     // Before the text is thrown away: true when the caller may go on (no
     // changes to lose, saved, or the user said "Нет").
@@ -82,6 +96,12 @@ class DocumentCommands : public QObject {
     void updateTitle();
     void setFile(const QString& path, documents::SaveFormat format);
     bool saveTo(const QString& path, documents::SaveFormat format);
+    // What the opened file holds beyond the editor's text, kept on the
+    // document for Ctrl+S; `package` a .docx's bytes as read or saved.
+    void rememberSource(const QString& path, documents::SaveFormat format);
+    void rememberPackage(const QByteArray& package, const QString& path);
+    void forgetSource();
+    bool mayOverwrite(const QString& path);
     bool replaceText(std::unique_ptr<QTextDocument> document);
 
     TForm1& form_;
@@ -91,6 +111,7 @@ class DocumentCommands : public QObject {
     QAction* save_ = nullptr;
     QAction* saveAs_ = nullptr;
     QAction* checkAgain_ = nullptr;
+    QAction* saveCorrections_ = nullptr;
     QTextDocument* tracked_ = nullptr;
     QString path_;
     documents::SaveFormat format_ = documents::SaveFormat::TextUtf8;

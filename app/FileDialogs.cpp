@@ -29,6 +29,18 @@ ReportDialogHook& reportHook() {
     static ReportDialogHook hook;
     return hook;
 }
+LossySaveHook& lossyHook() {
+    static LossySaveHook hook;
+    return hook;
+}
+OverwriteQuestionHook& overwriteHook() {
+    static OverwriteQuestionHook hook;
+    return hook;
+}
+CorrectionsDialogHook& correctionsHook() {
+    static CorrectionsDialogHook hook;
+    return hook;
+}
 
 struct FileType {
     SaveFormat format;
@@ -59,6 +71,15 @@ void setSaveQuestionHook(SaveQuestionHook hook) {
 }
 void setReportDialogHook(ReportDialogHook hook) {
     reportHook() = std::move(hook);
+}
+void setLossySaveHook(LossySaveHook hook) {
+    lossyHook() = std::move(hook);
+}
+void setOverwriteQuestionHook(OverwriteQuestionHook hook) {
+    overwriteHook() = std::move(hook);
+}
+void setCorrectionsDialogHook(CorrectionsDialogHook hook) {
+    correctionsHook() = std::move(hook);
 }
 
 QString askFileToOpen(QWidget* parent, const QString& folder) {
@@ -136,6 +157,65 @@ SaveAnswer askToSaveChanges(QWidget* parent, const QString& name) {
         return SaveAnswer::No;
     }
     return SaveAnswer::Cancel;
+}
+
+LossySaveAnswer askBeforeLossySave(QWidget* parent, const QString& name, const QString& reason) {
+    const QString question =
+        QStringLiteral(
+            "Правки нельзя сохранить в «%1», ничего в нём не потеряв: %2.\n\n"
+            "Если перезаписать файл, в нём останется только текст из редактора, а "
+            "рисунки, таблицы, стили и всё, чего редактор не показывает, пропадут. "
+            "Сохранить текст в другой файл?")
+            .arg(name, reason);
+    if (lossyHook()) {
+        return lossyHook()(question);
+    }
+    QMessageBox box(QMessageBox::Warning, kTitle, question, QMessageBox::NoButton, parent);
+    QPushButton* saveAs = box.addButton(QStringLiteral("Сохранить как…"), QMessageBox::AcceptRole);
+    QPushButton* overwrite =
+        box.addButton(QStringLiteral("Перезаписать"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(saveAs);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == saveAs) {
+        return LossySaveAnswer::SaveAs;
+    }
+    if (box.clickedButton() == overwrite) {
+        return LossySaveAnswer::Overwrite;
+    }
+    return LossySaveAnswer::Cancel;
+}
+
+bool askToOverwriteChangedFile(QWidget* parent, const QString& name) {
+    const QString question = QStringLiteral(
+                                 "Файл «%1» изменился на диске после того, как его открыли или "
+                                 "сохранили. Перезаписать его?")
+                                 .arg(name);
+    if (overwriteHook()) {
+        return overwriteHook()(question);
+    }
+    QMessageBox box(QMessageBox::Warning, kTitle, question, QMessageBox::NoButton, parent);
+    QPushButton* overwrite =
+        box.addButton(QStringLiteral("Перезаписать"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == overwrite;
+}
+
+QString askWhereToSaveCorrections(QWidget* parent, const QString& suggestedPath) {
+    if (correctionsHook()) {
+        return correctionsHook()(suggestedPath);
+    }
+    QString path = QFileDialog::getSaveFileName(
+        parent, QStringLiteral("Сохранить с исправлениями"), suggestedPath,
+        QStringLiteral("Документ Word с исправлениями (*.docx)"));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".docx");
+    }
+    return path;
 }
 
 }  // namespace tavrik::app

@@ -24,6 +24,10 @@ struct SaveTarget {
 
 enum class SaveAnswer { Yes, No, Cancel };
 
+// Ctrl+S on a document that saving the editor's text alone would make
+// poorer: save elsewhere, overwrite anyway, or nothing.
+enum class LossySaveAnswer { SaveAs, Overwrite, Cancel };
+
 // Each hook answers instead of its dialog; an empty hook restores the dialog.
 using OpenDialogHook = std::function<QString()>;  // empty: cancelled
 using SaveDialogHook = std::function<std::optional<SaveTarget>(const QString& suggestedPath)>;
@@ -36,6 +40,13 @@ void setSaveQuestionHook(SaveQuestionHook hook);
 using ReportDialogHook =
     std::function<QString(const QStringList& filters, QString* selectedFilter)>;
 void setReportDialogHook(ReportDialogHook hook);
+using LossySaveHook = std::function<LossySaveAnswer(const QString& question)>;
+void setLossySaveHook(LossySaveHook hook);
+using OverwriteQuestionHook = std::function<bool(const QString& question)>;  // true: overwrite
+void setOverwriteQuestionHook(OverwriteQuestionHook hook);
+// The corrections' save dialog: the chosen path (empty: cancelled).
+using CorrectionsDialogHook = std::function<QString(const QString& suggestedPath)>;
+void setCorrectionsDialogHook(CorrectionsDialogHook hook);
 
 // "Открыть файл": texts and documents (.txt .docx .odt .html .htm) or all
 // files. Empty when cancelled.
@@ -55,5 +66,18 @@ QString askWhereToSaveReport(QWidget* parent, const QString& suggestedPath,
 
 // "Сохранить изменения в «NAME»?" with Да / Нет / Отмена.
 SaveAnswer askToSaveChanges(QWidget* parent, const QString& name);
+
+// Why the edits cannot go into «NAME» whole (`reason`), and what
+// overwriting it would lose, with "Сохранить как…" (the default) /
+// "Перезаписать" / "Отмена".
+LossySaveAnswer askBeforeLossySave(QWidget* parent, const QString& name, const QString& reason);
+
+// «NAME» changed on disk since it was opened or saved: "Перезаписать" or
+// "Отмена" (the default). True to overwrite.
+bool askToOverwriteChangedFile(QWidget* parent, const QString& name);
+
+// "Сохранить с исправлениями": a .docx path (the extension added when
+// missing); empty when cancelled.
+QString askWhereToSaveCorrections(QWidget* parent, const QString& suggestedPath);
 
 }  // namespace tavrik::app

@@ -160,7 +160,8 @@ void TForm1::buildLayout() {
     counter_ = new CharCounter(memo2_, this);
     documents_ = new DocumentCommands(*this, *memo2_);
     memo2_->setMenuCommands({documents_->openAction(), documents_->saveAction(),
-                             documents_->saveAsAction(), documents_->checkAgainAction()});
+                             documents_->saveAsAction(), documents_->saveCorrectionsAction(),
+                             documents_->checkAgainAction()});
     reportCommands_ = new ReportCommands(this);
 }
 

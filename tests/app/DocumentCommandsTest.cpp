@@ -486,6 +486,7 @@ class DocumentCommandsTest : public QObject {
         for (const QString& expected :
              {QStringLiteral("Открыть файл… Ctrl+O"), QStringLiteral("Сохранить текст Ctrl+S"),
               QStringLiteral("Сохранить текст как… Ctrl+Shift+S"),
+              QStringLiteral("Сохранить с исправлениями… Ctrl+Shift+E"),
               QStringLiteral("Проверить снова F5")}) {
             QVERIFY2(entries.contains(expected), qPrintable(entries.join(u'|')));
         }

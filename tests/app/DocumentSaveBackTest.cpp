@@ -1,0 +1,350 @@
+// Ctrl+S on an opened document keeps what the editor does not show: a .docx
+// is saved back into its own package; an edit that cannot go in whole, and
+// an .odt or .html that would be written anew, are asked about first; a
+// file changed on disk is overwritten only when the user says so;
+// "Сохранить с исправлениями…" writes the edits as tracked changes.
+#include <zip.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "AppFont.h"
+#include "DocumentCommands.h"
+#include "DocumentWriter.h"
+#include "FileDialogs.h"
+#include "MessageBoxes.h"
+#include "SourceEditor.h"
+#include "TForm1.h"
+
+using tavrik::app::BoxKind;
+using tavrik::app::LossySaveAnswer;
+using tavrik::app::SaveTarget;
+using tavrik::app::TForm1;
+using tavrik::documents::SaveFormat;
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The members of a zip file, in their order, each with its bytes.
+std::vector<std::pair<QByteArray, QByteArray>> members(const QByteArray& package) {
+    std::vector<std::pair<QByteArray, QByteArray>> out;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(
+        package.constData(), static_cast<zip_uint64_t>(package.size()), 0, &error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        zip_source_free(source);
+        return out;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+        QByteArray bytes(static_cast<qsizetype>(stat.size), Qt::Uninitialized);
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        out.emplace_back(QByteArray(stat.name), bytes);
+    }
+    zip_close(archive);
+    return out;
+}
+
+QByteArray member(const QByteArray& package, const char* name) {
+    for (const auto& [member, bytes] : members(package)) {
+        if (member == name) {
+            return bytes;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+class DocumentSaveBackTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TForm1> form_;
+    std::vector<QString> boxes_;
+    std::vector<QString> questions_;
+    std::deque<LossySaveAnswer> lossyAnswers_;
+    std::deque<bool> overwriteAnswers_;
+    std::optional<SaveTarget> saveAnswer_;
+    QString correctionsAnswer_;
+    int saveDialogs_ = 0;
+
+    QString path(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
+    QTextDocument* document() const { return form_->editor()->document(); }
+
+    void openForm() {
+        form_ = std::make_unique<TForm1>(path("Settings.ini"));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    }
+    // Opens a copy of the fixture `fixture` as `name`.
+    QByteArray openFixture(const char* fixture, const char* name) {
+        const QByteArray bytes =
+            fileBytes(QStringLiteral(TAVRIK_FIXTURES "/") + QString::fromLatin1(fixture));
+        writeFile(path(name), bytes);
+        if (!form_->documents()->openFile(path(name))) {
+            qFatal("cannot open %s", name);
+        }
+        return bytes;
+    }
+    // Replaces the first `from` in the editor with `to`, as typing would.
+    void edit(const QString& from, const QString& to) {
+        QTextCursor cursor = document()->find(from);
+        QVERIFY2(!cursor.isNull(), qPrintable(from));
+        cursor.insertText(to);
+    }
+    // Joins the paragraph that ends with `end` with the next one.
+    void joinAfter(const QString& end) {
+        QTextCursor cursor = document()->find(end);
+        QVERIFY2(!cursor.isNull(), qPrintable(end));
+        cursor.clearSelection();
+        cursor.deleteChar();
+    }
+    // The text of a .docx as the window opens it.
+    static QString documentText(const QByteArray& package) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("x.docx"));
+        writeFile(file, package);
+        TForm1 other(dir.filePath(QStringLiteral("Settings.ini")));
+        other.documents()->openFile(file);
+        return tavrik::documents::documentParagraphText(*other.editor()->document());
+    }
+
+  private slots:
+    void initTestCase() {
+        tavrik::app::installApplicationFont();
+        tavrik::app::setMessageBoxHook(
+            [this](BoxKind, const QString& text) { boxes_.push_back(text); });
+        tavrik::app::setSaveDialogHook([this](const QString&) {
+            ++saveDialogs_;
+            return saveAnswer_;
+        });
+        tavrik::app::setLossySaveHook([this](const QString& question) {
+            questions_.push_back(question);
+            const LossySaveAnswer answer =
+                lossyAnswers_.empty() ? LossySaveAnswer::Cancel : lossyAnswers_.front();
+            if (!lossyAnswers_.empty()) {
+                lossyAnswers_.pop_front();
+            }
+            return answer;
+        });
+        tavrik::app::setOverwriteQuestionHook([this](const QString& question) {
+            questions_.push_back(question);
+            const bool answer = !overwriteAnswers_.empty() && overwriteAnswers_.front();
+            if (!overwriteAnswers_.empty()) {
+                overwriteAnswers_.pop_front();
+            }
+            return answer;
+        });
+        tavrik::app::setCorrectionsDialogHook([this](const QString&) {
+            ++saveDialogs_;
+            return correctionsAnswer_;
+        });
+        tavrik::app::setSaveQuestionHook(
+            [](const QString&) { return tavrik::app::SaveAnswer::No; });
+    }
+    void cleanupTestCase() {
+        tavrik::app::setMessageBoxHook({});
+        tavrik::app::setSaveDialogHook({});
+        tavrik::app::setLossySaveHook({});
+        tavrik::app::setOverwriteQuestionHook({});
+        tavrik::app::setCorrectionsDialogHook({});
+        tavrik::app::setSaveQuestionHook({});
+    }
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        boxes_.clear();
+        questions_.clear();
+        lossyAnswers_.clear();
+        overwriteAnswers_.clear();
+        saveAnswer_.reset();
+        correctionsAnswer_.clear();
+        saveDialogs_ = 0;
+        openForm();
+    }
+    void cleanup() {
+        form_.reset();
+        dir_.reset();
+    }
+
+    void docxIsSavedBackIntoItsOwnPackage() {
+        const QByteArray original = openFixture("pandoc.docx", "report.docx");
+        edit(QStringLiteral("Последний"), QStringLiteral("Послений"));
+        edit(QStringLiteral("жирным словом"), QStringLiteral("жирным\nсловом"));
+        const QString edited = tavrik::documents::documentParagraphText(*document());
+        key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(questions_.empty());
+        QVERIFY(boxes_.empty());
+        QVERIFY(!form_->isWindowModified());
+        const QByteArray saved = fileBytes(path("report.docx"));
+        const auto before = members(original);
+        const auto after = members(saved);
+        QCOMPARE(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            QCOMPARE(after[i].first, before[i].first);
+            if (before[i].first != "word/document.xml") {
+                QVERIFY2(after[i].second == before[i].second, before[i].first.constData());
+            }
+        }
+        QVERIFY(member(saved, "word/document.xml").contains("<w:drawing>"));
+        QCOMPARE(documentText(saved), edited);
+
+        // Saved again after more edits: into the package as saved.
+        edit(QStringLiteral("Иван"), QStringLiteral("Пётр"));
+        key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(questions_.empty());
+        const QByteArray again = fileBytes(path("report.docx"));
+        QCOMPARE(member(again, "word/media/rId21.png"), member(original, "word/media/rId21.png"));
+        QCOMPARE(documentText(again), tavrik::documents::documentParagraphText(*document()));
+    }
+
+    void editThatCannotGoInAsksFirst_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<int>("dialogs");
+        QTest::newRow("Сохранить как…") << int(LossySaveAnswer::SaveAs) << true << 1;
+        QTest::newRow("Отмена") << int(LossySaveAnswer::Cancel) << true << 0;
+        QTest::newRow("Перезаписать") << int(LossySaveAnswer::Overwrite) << false << 0;
+    }
+    void editThatCannotGoInAsksFirst() {
+        QFETCH(int, answer);
+        QFETCH(bool, kept);
+        QFETCH(int, dialogs);
+        const QByteArray original = openFixture("pandoc.docx", "report.docx");
+        joinAfter(QStringLiteral("таблицей."));  // into the table's first cell
+        lossyAnswers_ = {LossySaveAnswer(answer)};
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(questions_.size(), 1u);
+        QVERIFY2(questions_[0].contains(QStringLiteral("«report.docx»")),
+                 qPrintable(questions_[0]));
+        QCOMPARE(saveDialogs_, dialogs);
+        QCOMPARE(fileBytes(path("report.docx")) == original, kept);
+        QCOMPARE(form_->isWindowModified(), kept);
+        if (!kept) {
+            QCOMPARE(members(fileBytes(path("report.docx"))).size(), 3u);  // as the user agreed
+        }
+    }
+
+    void documentsWrittenAnewAskFirst_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("html") << "page.html" << QByteArray("<p>текст<img src=\"a.png\"></p>");
+        QTest::newRow("odt") << "doc.odt" << QByteArray();
+    }
+    void documentsWrittenAnewAskFirst() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        if (content.isEmpty()) {
+            // An .odt as the program writes it.
+            QTextDocument odt;
+            odt.setPlainText(QStringLiteral("текст"));
+            tavrik::documents::saveDocument(odt, dir_->filePath(name), SaveFormat::Odt);
+            content = fileBytes(dir_->filePath(name));
+        }
+        writeFile(dir_->filePath(name), content);
+        QVERIFY(form_->documents()->openFile(dir_->filePath(name)));
+        edit(QStringLiteral("текст"), QStringLiteral("текст!"));
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(questions_.size(), 1u);
+        QCOMPARE(fileBytes(dir_->filePath(name)), content);
+        // Once agreed, the file holds the editor's text and nothing more.
+        lossyAnswers_ = {LossySaveAnswer::Overwrite};
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(questions_.size(), 2u);
+        QVERIFY(!form_->isWindowModified());
+        edit(QStringLiteral("текст!"), QStringLiteral("текст?"));
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(questions_.size(), 2u);
+        QVERIFY(!form_->isWindowModified());
+    }
+
+    void fileChangedOnDiskIsOverwrittenOnlyWhenAgreed() {
+        writeFile(path("a.txt"), "раз");
+        QVERIFY(form_->documents()->openFile(path("a.txt")));
+        edit(QStringLiteral("раз"), QStringLiteral("два"));
+        writeFile(path("a.txt"), "изменён другим");
+        overwriteAnswers_ = {false};
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(questions_.size(), 1u);
+        QVERIFY2(questions_[0].contains(QStringLiteral("«a.txt» изменился")),
+                 qPrintable(questions_[0]));
+        QCOMPARE(fileBytes(path("a.txt")), QByteArray("изменён другим"));
+        QVERIFY(form_->isWindowModified());
+
+        overwriteAnswers_ = {true};
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(questions_.size(), 2u);
+        QCOMPARE(fileBytes(path("a.txt")), QStringLiteral("два").toUtf8());
+        // Saved by us: no question the next time.
+        edit(QStringLiteral("два"), QStringLiteral("три"));
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(questions_.size(), 2u);
+        QCOMPARE(fileBytes(path("a.txt")), QStringLiteral("три").toUtf8());
+    }
+
+    void correctionsAreSavedAsTrackedChanges() {
+        QAction* corrections = form_->documents()->saveCorrectionsAction();
+        QVERIFY(!corrections->isEnabled());  // no document
+        const QByteArray original = openFixture("pandoc.docx", "report.docx");
+        QVERIFY(corrections->isEnabled());
+        edit(QStringLiteral("Последний"), QStringLiteral("Заключительный"));
+        const QString edited = tavrik::documents::documentParagraphText(*document());
+        correctionsAnswer_ = path("report-fixed.docx");
+        key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(saveDialogs_, 1);
+        QVERIFY(boxes_.empty());
+        QCOMPARE(fileBytes(path("report.docx")), original);
+        QVERIFY(form_->isWindowModified());  // the file itself is not saved
+        const QByteArray xml = member(fileBytes(path("report-fixed.docx")), "word/document.xml");
+        QVERIFY(xml.contains("<w:delText xml:space=\"preserve\">Последний</w:delText>"));
+        QVERIFY(xml.contains("<w:t xml:space=\"preserve\">Заключительный</w:t></w:r></w:ins>"));
+        QVERIFY(xml.contains(" w:author=\""));
+        QCOMPARE(documentText(fileBytes(path("report-fixed.docx"))), edited);
+
+        // An edit that cannot be written as a change is said, nothing written.
+        edit(QStringLiteral("жирным словом"), QStringLiteral("жирным\nсловом"));
+        correctionsAnswer_ = path("second.docx");
+        key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(boxes_.size(), 1u);
+        QVERIFY(!QFile::exists(path("second.docx")));
+
+        // A text file has no package to write changes into.
+        writeFile(path("a.txt"), "раз");
+        QVERIFY(form_->documents()->openFile(path("a.txt")));
+        QVERIFY(!corrections->isEnabled());
+        // Undo of that open brings the document back, and the command with it.
+        form_->editor()->undo();
+        QVERIFY(corrections->isEnabled());
+    }
+};
+
+QTEST_MAIN(DocumentSaveBackTest)
+#include "DocumentSaveBackTest.moc"
