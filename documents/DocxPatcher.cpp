@@ -1122,7 +1122,9 @@ QByteArray patchDocx(const QByteArray& package, const QString& opened, const QSt
     const QByteArray xml = QByteArray::fromStdString(*part);
     const DocxModel model(xml);
     if (model.text() != opened) {
-        throw PatchError(QStringLiteral("текст документа в файле не тот, что был открыт"));
+        // The file changed since, or its markup holds text this model
+        // reads otherwise than the reader did.
+        throw PatchError(QStringLiteral("текст документа не удалось сопоставить с его разметкой"));
     }
     Patcher patcher(model, tracked);
     std::vector<TextEdit> edits = textEdits(opened, edited);

@@ -98,8 +98,8 @@ std::optional<std::vector<Hunk>> myers(qsizetype n, qsizetype m, const Same& sam
     return hunks;
 }
 
-constexpr qsizetype kMaxParagraphSteps = 4000;
-constexpr qsizetype kMaxCharacterSteps = 2000;
+constexpr qsizetype kMaxParagraphSteps = 1000;
+constexpr qsizetype kMaxCharacterSteps = 1000;
 
 // Paragraph starts of a text: offsets of each paragraph, and the text's
 // size plus one at the end (as if a '\n' followed the last).
