@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <string_view>
@@ -166,12 +167,13 @@ enum class UnitKind : std::uint8_t { Char, Element, ParagraphBreak };
 // One character of the text as the reader gives it: a character of a w:t,
 // an element that stands for one (w:tab, w:br, w:noBreakHyphen), or the
 // break between two paragraphs.
+// Small: a document has one for each character of its text. Offsets fit
+// 32 bits, as a part is at most a gigabyte (files::kMaxInflatedBytes).
 struct Unit {
     UnitKind kind;
-    qsizetype node;  // Char: the w:t; Element: the element; ParagraphBreak: the paragraph after
-    qsizetype rawFrom = 0;  // Char: its bytes
-    qsizetype rawTo = 0;
-    qsizetype before = -1;  // ParagraphBreak: the paragraph before
+    std::int32_t node;  // Char: the w:t; Element: the element; ParagraphBreak: the paragraph after
+    std::int32_t rawFrom;  // Char: its bytes; ParagraphBreak: the paragraph before
+    std::int32_t rawTo;
 };
 
 // A place in the XML: a byte offset and the element whose content it is in.
@@ -186,11 +188,6 @@ PatchError cannotPlace() {
         "записанное исправление), и её нельзя перенести в документ, ничего не потеряв"));
 }
 
-// UTF-8 of one code point.
-void appendUtf8(QString& out, char32_t c) {
-    out.append(QString::fromUcs4(&c, 1));
-}
-
 // word/document.xml taken apart: its elements in document order and the
 // text the reader makes of it, unit by unit.
 class DocxModel {
@@ -199,6 +196,12 @@ class DocxModel {
         if (xml.startsWith("\xFE\xFF") || xml.startsWith("\xFF\xFE")) {
             throw PatchError(QStringLiteral("документ записан в UTF-16"));
         }
+        if (xml.size() > std::numeric_limits<std::int32_t>::max()) {
+            throw PatchError(QStringLiteral("документ слишком велик"));
+        }
+        // The text is a fraction of its markup.
+        units_.reserve(std::size_t(xml.size() / 4));
+        text_.reserve(xml.size() / 4);
         parse();
     }
 
@@ -472,14 +475,15 @@ class DocxModel {
 
     void paragraph(qsizetype index) {
         if (!paragraphs_.empty()) {
-            units_.push_back({UnitKind::ParagraphBreak, index, 0, 0, paragraphs_.back()});
+            units_.push_back({UnitKind::ParagraphBreak, std::int32_t(index),
+                              std::int32_t(paragraphs_.back()), 0});
             text_ += u'\n';
         }
         paragraphs_.push_back(index);
     }
 
     void element(QChar c) {
-        units_.push_back({UnitKind::Element, qsizetype(nodes_.size()) - 1, 0, 0, -1});
+        units_.push_back({UnitKind::Element, std::int32_t(nodes_.size()) - 1, 0, 0});
         text_ += c;
     }
 
@@ -562,11 +566,16 @@ class DocxModel {
                 }
                 at += length;
             }
-            QString units;
-            appendUtf8(units, c);
-            for (const QChar u : units) {
-                units_.push_back({UnitKind::Char, t, charFrom, at, -1});
-                text_ += u;
+            const auto unit =
+                Unit{UnitKind::Char, std::int32_t(t), std::int32_t(charFrom), std::int32_t(at)};
+            if (QChar::requiresSurrogates(c)) {
+                units_.push_back(unit);
+                units_.push_back(unit);
+                text_ += QChar(QChar::highSurrogate(c));
+                text_ += QChar(QChar::lowSurrogate(c));
+            } else {
+                units_.push_back(unit);
+                text_ += QChar(char16_t(c));
             }
         }
     }
@@ -669,9 +678,9 @@ class Patcher {
             case UnitKind::Element:
                 return {node(u.node).startFrom, node(u.node).parent};
             case UnitKind::ParagraphBreak: {
-                const Node& p = node(u.before);
+                const Node& p = node(u.rawFrom);  // the paragraph before
                 // An empty paragraph written as one tag goes as a whole.
-                return p.selfClosing ? Point{p.startFrom, p.parent} : Point{p.endFrom, u.before};
+                return p.selfClosing ? Point{p.startFrom, p.parent} : Point{p.endFrom, u.rawFrom};
             }
         }
         return {};
@@ -685,7 +694,7 @@ class Patcher {
             case UnitKind::Element:
                 return {node(u.node).endTo, node(u.node).parent};
             case UnitKind::ParagraphBreak: {
-                const Node& first = node(u.before);
+                const Node& first = node(u.rawFrom);  // the paragraph before
                 if (first.selfClosing) {
                     return {first.endTo, first.parent};
                 }
