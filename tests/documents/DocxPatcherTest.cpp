@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Document.h"
+#include "DocumentFixtures.h"
 #include "DocumentWriter.h"
 #include "DocxPatcher.h"
 #include "TextEdits.h"
@@ -277,6 +278,60 @@ class DocxPatcherTest : public QObject {
         for (const char* kept : {"<w:tbl>", "<w:drawing>", "<w:footnoteReference", "<w:sectPr"}) {
             QCOMPARE(after.count(kept), before.count(kept));
         }
+    }
+
+    // Markup the fixtures above do not have: an empty paragraph written as
+    // one tag, a hyperlink, a bookmark, a tab, w:t without xml:space.
+    void savedBackIntoHandWrittenMarkup_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("centred");  // paragraphs with the third one's properties
+        QTest::newRow("into an empty paragraph") << "Один\n\nссылка"
+                                                 << "Один\nновый\nссылка" << 1;
+        QTest::newRow("split in an empty paragraph") << "Один\n\nссылка"
+                                                     << "Один\nа\nб\nссылка" << 1;
+        QTest::newRow("empty paragraph joined") << "Один\n\nссылка"
+                                                << "Один\nссылка" << 1;
+        QTest::newRow("empty paragraph joined at its end") << "Один\n\n"
+                                                           << "Один\n"
+                                                           << 1;
+        QTest::newRow("inside a hyperlink") << "ссылка"
+                                            << "ссылки" << 1;
+        QTest::newRow("out of a hyperlink") << "ссылка и "
+                                            << "ссыл " << 1;
+        QTest::newRow("across a bookmark and a tab") << " и \tхвост"
+                                                     << " хвост" << 1;
+        QTest::newRow("split in a hyperlink") << "ссылка"
+                                              << "ссы\nлка" << 2;
+        QTest::newRow("spaces kept without xml:space") << "Один"
+                                                       << " Один " << 1;
+        QTest::newRow("double spaces") << "Конец"
+                                       << "Кон  ец" << 1;
+    }
+    void savedBackIntoHandWrittenMarkup() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, centred);
+        const std::string docx = tavrik::test::makeDocx(
+            "<w:p><w:r><w:t>Один</w:t></w:r></w:p>"
+            "<w:p/>"
+            "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+            "<w:hyperlink r:id=\"rId9\"><w:r><w:t>ссылка</w:t></w:r></w:hyperlink>"
+            "<w:r><w:t xml:space=\"preserve\"> и </w:t></w:r>"
+            "<w:bookmarkStart w:id=\"3\" w:name=\"b\"/><w:r><w:tab/><w:t>хвост</w:t></w:r>"
+            "<w:bookmarkEnd w:id=\"3\"/></w:p>"
+            "<w:p><w:r><w:t>Конец</w:t></w:r></w:p>");
+        const QByteArray original = QByteArray::fromStdString(docx);
+        const QString opened = read(original).text;
+        QCOMPARE(opened, QStringLiteral("Один\n\nссылка и \tхвост\nКонец"));
+        const QString edited = replaced(opened, from, to);
+        const QByteArray saved = patchDocx(original, opened, edited);
+        QCOMPARE(read(saved).text, edited);
+        const QByteArray xml = member(saved, "word/document.xml");
+        QCOMPARE(xml.count("<w:bookmarkStart "), 1);
+        QCOMPARE(xml.count("<w:bookmarkEnd "), 1);
+        QVERIFY(xml.count("<w:hyperlink ") >= 1);
+        QCOMPARE(int(xml.count("<w:jc ")), centred);
     }
 
     void splitParagraphKeepsItsStyle() {
