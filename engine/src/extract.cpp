@@ -55,6 +55,11 @@ void findTimecodes(std::string_view text, char separator, int groups, PlaceList&
                   [&](std::size_t start) { places.push_back(start); });
 }
 
+void forEachTimecode(std::string_view text, char separator, int groups,
+                     const std::function<void(std::size_t)>& onMatch) {
+    scanTimecodes(text, separator, static_cast<std::size_t>(groups), onMatch);
+}
+
 }  // namespace detail
 
 }  // namespace tavrik

@@ -1,6 +1,7 @@
 // Engine-internal timecode extraction.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,5 +16,9 @@ namespace tavrik::detail {
 // first, non-overlapping, unanchored, each search starting right after the
 // previous match.
 void findTimecodes(std::string_view text, char separator, int groups, PlaceList& places);
+
+// The same matches, each handed to onMatch as it is found.
+void forEachTimecode(std::string_view text, char separator, int groups,
+                     const std::function<void(std::size_t)>& onMatch);
 
 }  // namespace tavrik::detail
