@@ -136,11 +136,15 @@ void DocumentCommands::track(QTextDocument* document) {
             tracked_ = nullptr;
         }
     });
+    const QString before = path_;
     path_ = document->property(kPathProperty).toString();
     format_ =
         static_cast<SaveFormat>(document->property(kFormatProperty).toInt());  // none: TextUtf8, 0
     saveCorrections_->setEnabled(document->property(kPackageProperty).isValid());
     updateTitle();
+    if (path_ != before) {
+        emit fileChanged(path_);
+    }
 }
 
 bool DocumentCommands::hasUnsavedChanges() const {
@@ -166,6 +170,7 @@ void DocumentCommands::setFile(const QString& path, SaveFormat format) {
     document->setProperty(kFormatProperty, static_cast<int>(format));
     document->setModified(false);
     updateTitle();
+    emit fileChanged(path_);
 }
 
 void DocumentCommands::forgetFile() {
@@ -176,6 +181,7 @@ void DocumentCommands::forgetFile() {
     document->setProperty(kFormatProperty, QVariant());
     forgetSource();
     updateTitle();
+    emit fileChanged(path_);
 }
 
 void DocumentCommands::rememberSource(const QString& path, SaveFormat format) {

@@ -88,6 +88,10 @@ class DocumentCommands : public QObject {
     // Takes files dropped on `target` (a widget or an editor's viewport).
     void acceptDropsOn(QWidget* target);
 
+  signals:
+    // The text now belongs to another file (empty: to none).
+    void fileChanged(const QString& path);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

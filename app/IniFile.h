@@ -44,11 +44,14 @@ class IniFile {
     std::int32_t readInteger(const QString& section, const QString& key,
                              std::int32_t defaultValue) const;
     bool readBool(const QString& section, const QString& key, bool defaultValue) const;
+    // The value as written, blanks around it dropped.
+    std::optional<QString> readString(const QString& section, const QString& key) const;
 
     // Changes the in-memory text: an existing key's value is replaced in place,
     // a new key is added at the end of its section, a new section at the end.
     void writeInteger(const QString& section, const QString& key, std::int32_t value);
     void writeBool(const QString& section, const QString& key, bool value);
+    void writeString(const QString& section, const QString& key, const QString& value);
 
     // Writes the whole text atomically (a temporary file renamed over the old
     // one): the file is never left torn. Throws IniWriteError.
@@ -59,8 +62,6 @@ class IniFile {
     qsizetype findSection(const QString& section) const;
     // Index of the key's line within the section starting at `header`, or -1.
     qsizetype findKey(qsizetype header, const QString& key) const;
-    std::optional<QString> readString(const QString& section, const QString& key) const;
-    void writeString(const QString& section, const QString& key, const QString& value);
 
     enum class Form : std::uint8_t {
         Utf8,

@@ -21,6 +21,7 @@
 #include "HintRouter.h"
 #include "IntegerEdit.h"
 #include "MessageBoxes.h"
+#include "PlayerCommands.h"
 #include "ReportCommands.h"
 #include "ResultsModel.h"
 #include "ResultsPanel.h"
@@ -159,9 +160,12 @@ void TForm1::buildLayout() {
     hints_ = new HintRouter(this);
     counter_ = new CharCounter(memo2_, this);
     documents_ = new DocumentCommands(*this, *memo2_);
-    memo2_->setMenuCommands({documents_->openAction(), documents_->saveAction(),
-                             documents_->saveAsAction(), documents_->saveCorrectionsAction(),
-                             documents_->checkAgainAction()});
+    player_ = new PlayerCommands(*this, *memo2_, [this] { return panel1_->options(); });
+    memo2_->setMenuCommands(QList<QAction*>{documents_->openAction(), documents_->saveAction(),
+                                            documents_->saveAsAction(),
+                                            documents_->saveCorrectionsAction(),
+                                            documents_->checkAgainAction()} +
+                            player_->editorActions());
     reportCommands_ = new ReportCommands(this);
 }
 
@@ -175,6 +179,7 @@ void TForm1::wire() {
         guarded([this] { counter_->memo2Change(); });  // memo2Change
     });
     connect(counter_, &CharCounter::countsChanged, this, &TForm1::showCounts);
+    connect(documents_, &DocumentCommands::fileChanged, player_, &PlayerCommands::setTextFile);
     connect(hints_, &HintRouter::hintChanged, this, &TForm1::ApplicationEvents1Hint);
 }
 
@@ -199,6 +204,7 @@ void TForm1::chainFocusOrder() {
 void TForm1::FormCreate() {
     // Each step reports its own error; the window opens whatever happens.
     guarded([this] { loadSettings(); });
+    guarded([this] { player_->loadSettings(settingsPath_); });
     Button3Click();
 }
 
@@ -246,6 +252,7 @@ void TForm1::FormDestroy() {
         settings.width = width();
         hide();
         tavrik::writeSettings(settingsPath_, settings);
+        player_->saveSettings(settingsPath_);
     } catch (const std::exception& error) {
         showErrorBox(nullptr, QString::fromUtf8(error.what()));
     }
@@ -516,8 +523,9 @@ void TForm1::connectTable(ui::ResultsTable* table) {
     QWidget::setTabOrder(panel1_->radioButton3(), table);
     // The popup menu: "Скопировать", then the window's commands.
     reportCommands_->setTable(table);
+    player_->setTable(table);
     table->addMenuCommands(QList<QAction*>{documents_->checkAgainAction()} +
-                           reportCommands_->actions());
+                           reportCommands_->actions() + player_->tableActions());
 }
 
 void TForm1::CheckBox3Click() {

@@ -15,6 +15,8 @@
 //   ReportCommands            the report to save and the walk from finding to
 //                             finding (F8), keys of the window and items of the
 //                             table's popup menu.
+//   PlayerCommands            the recording: its player window and the keys
+//                             that play a timecode's moment.
 //
 // Data flows one way: Button2Click takes a copy of the editor's text and the
 // options, runs the engine (tavrik::runCheck) once on a worker thread, and the
@@ -55,6 +57,7 @@ namespace tavrik::app {
 class CommandPanel;
 class DocumentCommands;
 class HintRouter;
+class PlayerCommands;
 class ReportCommands;
 class SourceEditor;
 class StatusBar;
@@ -105,6 +108,7 @@ class TForm1 : public QWidget {
     StatusBar* statusBar() const { return statusBar_; }
     TimecodeList* timecodeList() const { return memo1_; }  // "Memo1"
     ReportCommands* reportCommands() const { return reportCommands_; }
+    PlayerCommands* playerCommands() const { return player_; }
 
   signals:
     // A check has ended: its results are shown, or its stop has been told.
@@ -157,6 +161,7 @@ class TForm1 : public QWidget {
     CharCounter* counter_ = nullptr;
     DocumentCommands* documents_ = nullptr;
     ReportCommands* reportCommands_ = nullptr;
+    PlayerCommands* player_ = nullptr;
 
     std::int64_t backwardCount_ = 0;
     std::int64_t longCount_ = 0;
