@@ -358,6 +358,7 @@ bool PlayerCommands::eventFilter(QObject* watched, QEvent* event) {
 
 void PlayerCommands::loadSettings(const QString& iniPath) {
     settings_ = readPlayerSettings(iniPath);
+    read_ = settings_;
     follow_->setChecked(settings_.follow);
 }
 
@@ -368,7 +369,9 @@ void PlayerCommands::saveSettings(const QString& iniPath) {
         settings_.speedPercent = static_cast<int>(player_->speed() * 100 + 0.5);
     }
     settings_.follow = follow_->isChecked();
-    writePlayerSettings(iniPath, settings_);
+    if (player_ != nullptr || settings_ != read_) {
+        writePlayerSettings(iniPath, settings_);
+    }
 }
 
 }  // namespace tavrik::app

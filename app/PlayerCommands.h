@@ -88,7 +88,9 @@ class PlayerCommands : public QObject {
     void insertPosition();
 
     void loadSettings(const QString& iniPath);
-    // Throws IniWriteError.
+    // Writes the player's sections when the player was used or its settings
+    // changed; a file of a run without it stays as it was. Throws
+    // IniWriteError.
     void saveSettings(const QString& iniPath);
 
   signals:
@@ -113,6 +115,7 @@ class PlayerCommands : public QObject {
     PlayerWindow* player_ = nullptr;
     ui::ResultsTable* table_ = nullptr;
     PlayerSettings settings_;
+    PlayerSettings read_;  // as loaded: unchanged and unused, nothing is written
     QString textFile_;
     QAction* open_ = nullptr;
     QAction* playPause_ = nullptr;

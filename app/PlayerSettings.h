@@ -24,6 +24,8 @@ struct PlayerSettings {
     QString recordingOf(const QString& textFile) const;
     // Remembers it, first in the list; keeps the newest kMaxRecordings.
     void remember(const QString& textFile, const QString& recording);
+
+    friend bool operator==(const PlayerSettings&, const PlayerSettings&) = default;
 };
 
 inline constexpr int kMaxRecordings = 20;
