@@ -7,6 +7,7 @@
 
 #include "tavrik/engine.h"
 #include "tavrik/recording.h"
+#include "tavrik/textplace.h"
 
 namespace {
 
@@ -114,6 +115,25 @@ TEST(Recording, TimecodesPastTheEnd) {
     // At the very end is not past it.
     EXPECT_TRUE(tavrik::pastEnd(result, 3'601'000).empty());
     EXPECT_EQ(tavrik::pastEnd(result, 0).size(), 4U);
+}
+
+// The places of extra findings agree with the check's own.
+TEST(Recording, PlacesAgreeWithTheCheck) {
+    const std::string text = "00:00:01 «один.\r\nдва (три\r\n00:00:02 ё»  четыре\r\n";
+    const auto result = tavrik::runCheck(text, CheckOptions{});
+    ASSERT_TRUE(result.completed());
+    tavrik::PlaceWalker walker(text);
+    const auto findings = result.findings();
+    ASSERT_FALSE(findings.empty());
+    for (const auto& finding : findings) {
+        const auto place = walker.at(finding.byteOffset);
+        EXPECT_EQ(place.offset, finding.offset) << finding.byteOffset;
+        EXPECT_EQ(place.line, finding.line) << finding.byteOffset;
+        EXPECT_EQ(place.column, finding.column) << finding.byteOffset;
+    }
+    // Backwards walks again from the start.
+    EXPECT_EQ(walker.at(0).line, 1U);
+    EXPECT_EQ(walker.at(text.size()).line, 4U);
 }
 
 }  // namespace
