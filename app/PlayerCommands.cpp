@@ -239,6 +239,19 @@ std::optional<qint64> PlayerCommands::momentAt(const QTextCursor& cursor, bool o
     return std::nullopt;
 }
 
+std::vector<PastEnd> PlayerCommands::pastEndOf(const CheckResult& result) const {
+    const auto length = recordingLength();
+    if (!length) {
+        return {};
+    }
+    return pastEnd(result, *length);
+}
+
+QString PlayerCommands::checkHint(const CheckResult& result) const {
+    const std::size_t count = pastEndOf(result).size();
+    return count == 0 ? QString() : QStringLiteral("Тайм-кодов после конца записи: %1").arg(count);
+}
+
 void PlayerCommands::playAtCaret() {
     const auto moment = hasRecording() ? momentAt(editor_.textCursor(), false) : std::nullopt;
     if (!moment) {

@@ -32,6 +32,7 @@
 
 #include "PlayerSettings.h"
 #include "tavrik/engine.h"
+#include "tavrik/recording.h"
 
 class QAction;
 class QTextDocument;
@@ -82,6 +83,13 @@ class PlayerCommands : public QObject {
     bool hasRecording() const;
     // The recording's length in milliseconds once known, else nothing.
     std::optional<qint64> recordingLength() const;
+
+    // The timecodes of a completed check past the end of the open
+    // recording; none while no recording's length is known.
+    std::vector<PastEnd> pastEndOf(const CheckResult& result) const;
+    // The status bar's word on them after a check: "Тайм-кодов после конца
+    // записи: N", or empty.
+    QString checkHint(const CheckResult& result) const;
 
     void playAtCaret();
     void playTableRow();

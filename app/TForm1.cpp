@@ -406,6 +406,9 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
     table->setResult(result, highlightLong, options.threshold);
     panel2_->showSummary(*result, options.threshold);
     reportCommands_->setCheck(result, options, highlightLong, documents_->filePath());
+    if (const QString hint = player_->checkHint(*result); !hint.isEmpty()) {
+        statusBar_->setPanelText(0, hint);
+    }
     resultsWaiting_ = true;  // results mode and the jump follow
 }
 

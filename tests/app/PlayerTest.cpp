@@ -20,6 +20,7 @@
 #include "PlayerSettings.h"
 #include "PlayerWindow.h"
 #include "SourceEditor.h"
+#include "StatusBar.h"
 #include "TForm1.h"
 #include "WindowFixture.h"
 #include "tavrik/recording.h"
@@ -196,6 +197,18 @@ class PlayerTest : public QObject, public tavrik::test::WindowFixture {
         // One undo step takes it back.
         form_->editor()->undo();
         QCOMPARE(form_->editor()->toPlainText(), QStringLiteral("Начало  конец"));
+    }
+
+    void checkCountsTimecodesPastTheEnd() {
+        openRecording(6);
+        form_->editor()->selectAll();
+        form_->editor()->insertPlainText(
+            QStringLiteral("00:00:01 а.\n00:00:05 б.\n00:00:09 в.\n00:00:12 г."));
+        QSignalSpy finished(form_.get(), &tavrik::app::TForm1::checkFinished);
+        form_->Button2Click();
+        QTRY_VERIFY(!finished.isEmpty());
+        QCOMPARE(form_->statusBar()->panelText(0),
+                 QStringLiteral("Тайм-кодов после конца записи: 2"));
     }
 
     void errorsAreToldAndTheTextKept() {
