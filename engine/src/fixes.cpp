@@ -290,17 +290,20 @@ void Finder::quotes() {
 }
 
 void Finder::dashes() {
+    // The spaces before the dash become one no-break space.
     auto consider = [this](std::size_t at, std::size_t length) {
-        const std::size_t space = spaceBefore(text_, at);
-        if (space == 0 || spaceAt(text_, at + length) == 0 ||
-            blankOrStartBefore(text_, at - space)) {
+        std::size_t begin = at;
+        while (const std::size_t space = spaceBefore(text_, begin)) {
+            begin -= space;
+        }
+        if (begin == at || spaceAt(text_, at + length) == 0 || blankOrStartBefore(text_, begin)) {
             return;
         }
-        if (space == 1) {
-            add(FixKind::Dash, at - 1, 1 + length,
-                std::string(kNoBreakSpace) + std::string(kEmDash));
-        } else {
+        if (text_.substr(begin, at - begin) == kNoBreakSpace) {
             add(FixKind::Dash, at, length, kEmDash);
+        } else {
+            add(FixKind::Dash, begin, at - begin + length,
+                std::string(kNoBreakSpace) + std::string(kEmDash));
         }
     };
     for (std::size_t at = 0; (at = text_.find('-', at)) != std::string_view::npos; ++at) {

@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FixKindTest, testing::Values(
     KindCase{"quotes_near_timecode", FixKind::Quotes, "00:01:02 \"Текст\" 00:01:03", "00:01:02 «Текст» 00:01:03"},
     KindCase{"dash_hyphen_endash", FixKind::Dash, "Это - то. А \xE2\x80\x93 б" NBSP "- в", "Это" NBSP EMDASH " то. А" NBSP EMDASH " б" NBSP EMDASH " в"},
     KindCase{"dash_kept", FixKind::Dash, "кто-то -\r\n- Реплика 00-01-02", "кто-то -\r\n- Реплика 00-01-02"},
+    KindCase{"dash_after_run", FixKind::Dash, "a  " NBSP "- b", "a" NBSP EMDASH " b"},
     KindCase{"dash_between_timecodes", FixKind::Dash, "00:01:02 - 00:01:05", "00:01:02" NBSP EMDASH " 00:01:05"},
     KindCase{"timecode_forms", FixKind::TimecodeFormat, "0:01:02 a 00.01.02 b 00-01:02 c 00:01:02", "00:01:02 a 00:01:02 b 00:01:02 c 00:01:02"},
     KindCase{"timecode_not_dates", FixKind::TimecodeFormat, "12.03.2024 2024.12.03 1:02:03:04 00.71.02 123.01.02", "12.03.2024 2024.12.03 1:02:03:04 00.71.02 123.01.02"}
