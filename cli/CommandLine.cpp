@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -56,6 +57,16 @@ const QString kHelpFooter = QStringLiteral(
     "their content first); .doc and .rtf are refused. Any other file is text in\n"
     "the --encoding.\n"
     "\n"
+    "--fix prints the corrections of each file as a unified diff (--- a/FILE,\n"
+    "+++ b/FILE, three lines of context) that patch -p1 or git apply takes;\n"
+    "--fix=KIND,KIND picks the kinds: double-space, space-before-break,\n"
+    "space-before-mark, quotes, dash, timecode-format (default: the first two).\n"
+    "--fix --in-place writes each corrected text file back, whole or not at\n"
+    "all, in its own encoding, byte-order mark and line breaks; documents are\n"
+    "not rewritten (the window saves them). Exit status then: 0 when there was\n"
+    "nothing to correct, 1 when corrections were printed or written, 2 on\n"
+    "errors.\n"
+    "\n"
     "Exit status: 0 when every file checked clean, 1 when a file has a finding\n"
     "or its check stopped, 2 on a usage error or a file that cannot be read\n"
     "(also one that changed while it was read). A warning (an encoding guessed,\n"
@@ -90,6 +101,13 @@ struct Parser {
                        "for a few invalid bytes, or else Windows-1251 with a warning). "
                        "utf-16: the byte-order mark decides the byte order, LE without one."),
         QStringLiteral("enc"), QStringLiteral("auto")};
+    const QCommandLineOption fix{
+        QStringLiteral("fix"),
+        QStringLiteral("Print the corrections as a unified diff; --fix=KIND,KIND picks the "
+                       "kinds (see below).")};
+    const QCommandLineOption inPlace{
+        QStringLiteral("in-place"),
+        QStringLiteral("With --fix: write the corrections back into the text files.")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit.")};
     const QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
@@ -98,7 +116,8 @@ struct Parser {
     Parser() {
         parser.setApplicationDescription(
             QStringLiteral("Checks transcripts with timecodes. FILE \"-\" reads standard input."));
-        parser.addOptions({separator, frames, threshold, format, output, encoding, help, version});
+        parser.addOptions(
+            {separator, frames, threshold, format, output, encoding, fix, inPlace, help, version});
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Files to check; - is standard input."),
                                      QStringLiteral("FILE..."));
@@ -123,7 +142,20 @@ Invocation parseCommandLine(const QStringList& arguments) {
         return result;
     };
 
-    if (!parser.parse(arguments)) {
+    // --fix takes its kinds after "=" or none at all, which the parser's
+    // options cannot say: the value is taken off before it parses.
+    QStringList taken = arguments;
+    std::optional<QString> kinds;
+    for (qsizetype i = 1; i < taken.size(); ++i) {
+        if (taken[i] == QLatin1String("--")) {
+            break;
+        }
+        if (taken[i].startsWith(QLatin1String("--fix="))) {
+            kinds = taken[i].mid(6);
+            taken[i] = QStringLiteral("--fix");
+        }
+    }
+    if (!parser.parse(taken)) {
         return usageError(parser.errorText());
     }
     if (parser.isSet(command.help)) {
@@ -195,6 +227,31 @@ Invocation parseCommandLine(const QStringList& arguments) {
     } else {
         return usageError(badValue(QStringLiteral("encoding"), parser.value(command.encoding),
                                    QStringLiteral("auto, utf-8, utf-16 or windows-1251")));
+    }
+
+    result.fix = parser.isSet(command.fix);
+    result.inPlace = parser.isSet(command.inPlace);
+    if (result.inPlace && !result.fix) {
+        return usageError(QStringLiteral("--in-place goes with --fix"));
+    }
+    if (result.fix && parser.isSet(command.format)) {
+        return usageError(QStringLiteral("--fix prints a diff, not a --format"));
+    }
+    if (result.inPlace && parser.isSet(command.output)) {
+        return usageError(QStringLiteral("--in-place writes the files themselves, not --output"));
+    }
+    if (kinds) {
+        result.fixKinds = FixKinds{};
+        for (const QString& name : kinds->split(QLatin1Char(','))) {
+            const auto kind = fixKindFromName(name.trimmed().toStdString());
+            if (!kind) {
+                return usageError(badValue(
+                    QStringLiteral("fix"), name,
+                    QStringLiteral("double-space, space-before-break, space-before-mark, quotes, "
+                                   "dash or timecode-format")));
+            }
+            withKind(result.fixKinds, *kind);
+        }
     }
 
     result.files = parser.positionalArguments();

@@ -7,6 +7,7 @@
 #include "Reports.h"
 #include "TextDecoding.h"
 #include "tavrik/engine.h"
+#include "tavrik/fixes.h"
 
 namespace tavrik::cli {
 
@@ -23,6 +24,11 @@ struct Invocation {
     QStringList files;
     QString output;  // --output: the report goes to this file ("-" or empty: standard output)
     QString error;   // UsageError: what was wrong, one line
+    // --fix[=KIND,...]: the corrections as a diff instead of a report;
+    // --in-place: written back into the files.
+    bool fix = false;
+    FixKinds fixKinds = defaultFixKinds();
+    bool inPlace = false;
 };
 
 // Parses the arguments, program name first (as QCoreApplication::arguments()).

@@ -15,6 +15,7 @@
 
 #include "CommandLine.h"
 #include "FileReader.h"
+#include "FixCommand.h"
 #include "ReportWriter.h"
 #include "Reports.h"
 #include "Transcript.h"
@@ -121,6 +122,9 @@ int main(int argc, char* argv[]) {
             return kClean;
         case Invocation::Action::Check:
             break;
+    }
+    if (invocation.fix) {
+        return tavrik::cli::fixFiles(invocation);
     }
 
     Sink sink;

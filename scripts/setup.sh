@@ -11,7 +11,7 @@ packages=(
   libzip-dev libxml2-dev libxlsxwriter-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev file
-  python3 poppler-utils
+  python3 poppler-utils patch
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav sox
 )
 
