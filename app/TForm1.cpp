@@ -18,6 +18,7 @@
 #include "CommandPanel.h"
 #include "DocumentCommands.h"
 #include "EditorText.h"
+#include "FixCommands.h"
 #include "HintRouter.h"
 #include "IntegerEdit.h"
 #include "MessageBoxes.h"
@@ -161,11 +162,12 @@ void TForm1::buildLayout() {
     counter_ = new CharCounter(memo2_, this);
     documents_ = new DocumentCommands(*this, *memo2_);
     player_ = new PlayerCommands(*this, *memo2_, [this] { return panel1_->options(); });
-    memo2_->setMenuCommands(QList<QAction*>{documents_->openAction(), documents_->saveAction(),
-                                            documents_->saveAsAction(),
-                                            documents_->saveCorrectionsAction(),
-                                            documents_->checkAgainAction()} +
-                            player_->editorActions());
+    fixCommands_ = new FixCommands(*this, *memo2_);
+    memo2_->setMenuCommands(
+        QList<QAction*>{documents_->openAction(), documents_->saveAction(),
+                        documents_->saveAsAction(), documents_->saveCorrectionsAction(),
+                        documents_->checkAgainAction(), fixCommands_->fixAction()} +
+        player_->editorActions());
     reportCommands_ = new ReportCommands(this);
 }
 
@@ -253,6 +255,7 @@ void TForm1::FormDestroy() {
         hide();
         tavrik::writeSettings(settingsPath_, settings);
         player_->saveSettings(settingsPath_);
+        fixCommands_->writeSettings(settingsPath_);
     } catch (const std::exception& error) {
         showErrorBox(nullptr, QString::fromUtf8(error.what()));
     }
@@ -528,7 +531,8 @@ void TForm1::connectTable(ui::ResultsTable* table) {
     reportCommands_->setTable(table);
     player_->setTable(table);
     table->addMenuCommands(QList<QAction*>{documents_->checkAgainAction()} +
-                           reportCommands_->actions() + player_->tableActions());
+                           reportCommands_->actions() + player_->tableActions() +
+                           QList<QAction*>{fixCommands_->fixAction()});
 }
 
 void TForm1::CheckBox3Click() {

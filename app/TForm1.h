@@ -12,6 +12,7 @@
 //   CharCounter               memo2's changes -> counts -> panels 1 and 2.
 //   DocumentCommands          open, save, check again in place, the title and
 //                             the unsaved-changes question.
+//   FixCommands               "Исправить…": the corrections previewed and applied.
 //   ReportCommands            the report to save and the walk from finding to
 //                             finding (F8), keys of the window and items of the
 //                             table's popup menu.
@@ -56,6 +57,7 @@ namespace tavrik::app {
 
 class CommandPanel;
 class DocumentCommands;
+class FixCommands;
 class HintRouter;
 class PlayerCommands;
 class ReportCommands;
@@ -109,6 +111,7 @@ class TForm1 : public QWidget {
     TimecodeList* timecodeList() const { return memo1_; }  // "Memo1"
     ReportCommands* reportCommands() const { return reportCommands_; }
     PlayerCommands* playerCommands() const { return player_; }
+    FixCommands* fixCommands() const { return fixCommands_; }
 
   signals:
     // A check has ended: its results are shown, or its stop has been told.
@@ -162,6 +165,7 @@ class TForm1 : public QWidget {
     DocumentCommands* documents_ = nullptr;
     ReportCommands* reportCommands_ = nullptr;
     PlayerCommands* player_ = nullptr;
+    FixCommands* fixCommands_ = nullptr;
 
     std::int64_t backwardCount_ = 0;
     std::int64_t longCount_ = 0;
