@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <stdexcept>
 
 #include "utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavrik {
 
@@ -51,6 +56,75 @@ bool isDigit(char c) {
 }
 bool oneOf(char c, std::string_view set) {
     return set.find(c) != std::string_view::npos;
+}
+
+// The first `at` from `from` on where text[at] is one of the bytes of
+// `first` and text[at + 1] one of `second` (an empty `second`: any byte,
+// the last one too); npos when there is none. Most bytes are neither, so
+// the search goes sixteen bytes at a time; the sets are fixed at compile
+// time so that their comparisons unroll.
+template <std::size_t A, std::size_t B>
+std::size_t findPair(std::string_view text, std::size_t from, const char (&first)[A],
+                     const char (&second)[B]) {
+    constexpr std::size_t kFirst = A - 1;  // without the literal's NUL
+    constexpr std::size_t kSecond = B - 1;
+    const std::size_t n = text.size();
+    std::size_t at = from;
+#if defined(__SSE2__)
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (; at + 17 <= n; at += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        __m128i hit = _mm_cmpeq_epi8(x, _mm_set1_epi8(first[0]));
+        for (std::size_t i = 1; i < kFirst; ++i) {
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(first[i])));
+        }
+        if constexpr (kSecond > 0) {
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+            __m128i next = _mm_cmpeq_epi8(y, _mm_set1_epi8(second[0]));
+            for (std::size_t i = 1; i < kSecond; ++i) {
+                next = _mm_or_si128(next, _mm_cmpeq_epi8(y, _mm_set1_epi8(second[i])));
+            }
+            hit = _mm_and_si128(hit, next);
+        }
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) {
+            return at + static_cast<std::size_t>(std::countr_zero(mask));
+        }
+    }
+#endif
+    const std::string_view firstSet(first, kFirst);
+    const std::string_view secondSet(second, kSecond);
+    for (; at < n; ++at) {
+        if (oneOf(text[at], firstSet) &&
+            (kSecond == 0 || (at + 1 < n && oneOf(text[at + 1], secondSet)))) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The first ASCII digit from `from` on, or npos.
+std::size_t findDigit(std::string_view text, std::size_t from) {
+    const std::size_t n = text.size();
+    std::size_t at = from;
+#if defined(__SSE2__)
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    for (; at + 16 <= n; at += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i d = _mm_sub_epi8(x, zero);  // a digit is 0-9 now, all else above
+        const __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) {
+            return at + static_cast<std::size_t>(std::countr_zero(mask));
+        }
+    }
+#endif
+    for (; at < n; ++at) {
+        if (isDigit(text[at])) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
 }
 
 // Length of the space or no-break space at `pos` (0 for anything else).
@@ -118,13 +192,15 @@ class Finder {
         fix.replacement = replacement;
         out_.push_back(std::move(fix));
     }
-    // The run of spaces and no-break spaces around the space at `pos`:
+    // The run of spaces and no-break spaces around the character at `pos`
+    // (a space, or the start of one):
     // its bounds, whether it holds a no-break space and how many it holds.
     struct Run {
         std::size_t begin = 0;
         std::size_t end = 0;
         std::size_t count = 0;
         bool noBreak = false;
+        bool space = false;  // holds a plain space
     };
     Run runAround(std::size_t pos) const;
     void quotesOfLine(std::size_t begin, std::size_t end);
@@ -135,26 +211,37 @@ class Finder {
 };
 
 Finder::Run Finder::runAround(std::size_t pos) const {
-    Run run{pos, pos, 0, false};
+    Run run{pos, pos, 0, false, false};
     while (const std::size_t length = spaceBefore(text_, run.begin)) {
         run.begin -= length;
         run.noBreak = run.noBreak || length == 2;
+        run.space = run.space || length == 1;
         ++run.count;
     }
     while (const std::size_t length = spaceAt(text_, run.end)) {
         run.end += length;
         run.noBreak = run.noBreak || length == 2;
+        run.space = run.space || length == 1;
         ++run.count;
     }
     return run;
 }
 
+// The start of the space or no-break space whose byte is at `pos`.
+std::size_t blankStart(std::string_view text, std::size_t pos) {
+    return text[pos] == '\xA0' && pos > 0 && text[pos - 1] == '\xC2' ? pos - 1 : pos;
+}
+
 void Finder::doubleSpaces() {
+    // Every run of two or more with a plain space in it has a space or a
+    // no-break space's last byte right before a space, or a space right
+    // before a no-break space.
     std::size_t pos = 0;
-    while ((pos = text_.find(' ', pos)) != std::string_view::npos) {
-        const Run run = runAround(pos);
-        pos = run.end;
-        if (run.count < 2 || blankOrStartBefore(text_, run.begin) || blankOrEndAt(text_, run.end)) {
+    while ((pos = findPair(text_, pos, " \xA0", " \xC2")) != std::string_view::npos) {
+        const Run run = runAround(blankStart(text_, pos));
+        pos = std::max(run.end, pos + 1);
+        if (run.count < 2 || !run.space || blankOrStartBefore(text_, run.begin) ||
+            blankOrEndAt(text_, run.end)) {
             continue;
         }
         add(FixKind::DoubleSpace, run.begin, run.end - run.begin,
@@ -163,18 +250,14 @@ void Finder::doubleSpaces() {
 }
 
 void Finder::spacesBeforeBreaks() {
-    std::size_t lineBegin = 0;
-    while (lineBegin <= text_.size()) {
-        std::size_t next = text_.find('\n', lineBegin);
-        std::size_t lineEnd = next == std::string_view::npos ? text_.size() : next;
-        if (lineEnd > lineBegin && text_[lineEnd - 1] == '\r') {
-            --lineEnd;
-        }
+    // Blanks run back from a line break (or the end of the text) to the
+    // first other character or the line's start.
+    auto atEnd = [this](std::size_t lineEnd) {
         std::size_t begin = lineEnd;
-        while (begin > lineBegin) {
+        while (begin > 0) {
             if (text_[begin - 1] == '\t' || text_[begin - 1] == ' ') {
                 --begin;
-            } else if (begin - lineBegin >= 2 && endsWith(text_, begin, kNoBreakSpace)) {
+            } else if (endsWith(text_, begin, kNoBreakSpace)) {
                 begin -= 2;
             } else {
                 break;
@@ -183,32 +266,36 @@ void Finder::spacesBeforeBreaks() {
         if (begin < lineEnd) {
             add(FixKind::SpaceBeforeBreak, begin, lineEnd - begin, {});
         }
-        if (next == std::string_view::npos) {
-            break;
+    };
+    for (std::size_t pos = 0;
+         (pos = findPair(text_, pos, " \t\xA0", "\r\n")) != std::string_view::npos; ++pos) {
+        if (text_[pos] != '\xA0' || (pos > 0 && text_[pos - 1] == '\xC2')) {
+            atEnd(pos + 1);
         }
-        lineBegin = next + 1;
     }
+    atEnd(text_.size());
 }
 
 void Finder::spacesBeforeMarks() {
     // A run of spaces between a character and a mark goes.
     std::size_t pos = 0;
-    while ((pos = text_.find(' ', pos)) != std::string_view::npos) {
-        const Run run = runAround(pos);
-        pos = run.end;
-        if (blankOrStartBefore(text_, run.begin) || run.end >= text_.size()) {
+    while ((pos = findPair(text_, pos, " \xA0", ",.;:!?)\xE2\xC2")) != std::string_view::npos) {
+        const std::size_t at = pos + 1;
+        pos = at;
+        if (!(startsWith(text_, at, kEllipsis) || startsWith(text_, at, kCloseGuillemet) ||
+              oneOf(text_[at], ",.;:!?)")) ||
+            spaceBefore(text_, at) == 0) {
             continue;
         }
-        const char c = text_[run.end];
-        if (oneOf(c, ",.;:!?)") || startsWith(text_, run.end, kEllipsis) ||
-            startsWith(text_, run.end, kCloseGuillemet)) {
+        const Run run = runAround(blankStart(text_, at - 1));
+        if (!blankOrStartBefore(text_, run.begin)) {
             add(FixKind::SpaceBeforeMark, run.begin, run.end - run.begin, {});
         }
     }
     // A letter right after , ; : gets a space before it.
-    for (std::size_t at = 0; at < text_.size(); ++at) {
-        const char c = text_[at];
-        if ((c == ',' || c == ';' || c == ':') && letterAt(text_, at + 1)) {
+    for (std::size_t at = 0; (at = findPair(text_, at, ",;:", "")) != std::string_view::npos;
+         ++at) {
+        if (letterAt(text_, at + 1)) {
             add(FixKind::SpaceBeforeMark, at + 1, 0, " ");
         }
     }
@@ -323,11 +410,7 @@ void Finder::timecodes() {
         return at + 1 < text_.size() && isDigit(text_[at]) && isDigit(text_[at + 1]);
     };
     std::size_t at = 0;
-    while (at < text_.size()) {
-        if (!isDigit(text_[at])) {
-            ++at;
-            continue;
-        }
+    while ((at = findDigit(text_, at)) != std::string_view::npos) {
         std::size_t run = at;
         while (run < text_.size() && isDigit(text_[run])) {
             ++run;
@@ -340,25 +423,17 @@ void Finder::timecodes() {
             (start >= 2 && isSeparator(text_[start - 1]) && isDigit(text_[start - 2]))) {
             continue;
         }
-        std::string canonical;
-        if (run - start == 1) {
-            canonical += '0';
-        }
-        canonical.append(text_.substr(start, run - start));
         std::size_t pos = run;
         bool valid = true;
-        for (int group = 1; group < groups && valid; ++group) {
-            if (pos >= text_.size() || !isSeparator(text_[pos]) || !twoDigits(pos + 1)) {
-                valid = false;
-                break;
-            }
+        bool chosenForm = run - start == 2;
+        for (int group = 1; group < groups; ++group) {
             // Minutes and seconds are below 60; frames are what they are.
-            if (group <= 2 && text_[pos + 1] > '5') {
+            if (pos >= text_.size() || !isSeparator(text_[pos]) || !twoDigits(pos + 1) ||
+                (group <= 2 && text_[pos + 1] > '5')) {
                 valid = false;
                 break;
             }
-            canonical += chosen;
-            canonical.append(text_.substr(pos + 1, 2));
+            chosenForm = chosenForm && text_[pos] == chosen;
             pos += 3;
         }
         if (!valid || (pos < text_.size() && isDigit(text_[pos])) ||
@@ -366,9 +441,16 @@ void Finder::timecodes() {
             continue;
         }
         at = pos;
-        if (text_.compare(start, pos - start, canonical) != 0) {
-            add(FixKind::TimecodeFormat, start, pos - start, canonical);
+        if (chosenForm) {
+            continue;
         }
+        std::string canonical(run - start == 1 ? "0" : "");
+        canonical.append(text_.substr(start, run - start));
+        for (std::size_t group = run; group < pos; group += 3) {
+            canonical += chosen;
+            canonical.append(text_.substr(group + 1, 2));
+        }
+        add(FixKind::TimecodeFormat, start, pos - start, canonical);
     }
 }
 
