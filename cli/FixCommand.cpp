@@ -87,6 +87,10 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
     std::string_view text;
     files::TextEncoding encoding = files::TextEncoding::Utf8;
     if (*kind != files::DocumentKind::Text) {
+        if (invocation.inPlace) {
+            return fail(name, QStringLiteral("a document is not rewritten in place; "
+                                             "open it in Tavrik and save it there"));
+        }
         const auto document =
             files::readDocumentBytes(bytes, name, {invocation.encoding, false, {}}, readError);
         if (!document) {
@@ -113,6 +117,18 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
     options.separator = invocation.options.separator;
     options.frameNumbers = invocation.options.frameNumbers;
     options.places = false;
+    std::string diff;
+    if (*kind != files::DocumentKind::Text) {
+        // A document's text, in lines ending at LF as a diff shows them.
+        const std::string lines = withLineFeeds(text);
+        const std::vector<Fix> fixes = proposeFixes(lines, options);
+        if (fixes.empty()) {
+            return kNothing;
+        }
+        appendUnifiedDiff(diff, name, lines, fixes);
+        out << diff;
+        return kFixed;
+    }
     const std::vector<Fix> fixes = proposeFixes(text, options);
     if (!content.intact(error)) {
         return fail(name, error);
@@ -120,30 +136,22 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
     if (fixes.empty()) {
         return kNothing;
     }
-    const std::string fixed = applyFixes(text, fixes);
-
-    std::string diff;
-    if (*kind != files::DocumentKind::Text) {
-        if (invocation.inPlace) {
-            return fail(name, QStringLiteral("a document is not rewritten in place; "
-                                             "open it in Tavrik and save it there"));
-        }
-        appendUnifiedDiff(diff, name, withLineFeeds(text), withLineFeeds(fixed));
-        out << diff;
-        return kFixed;
-    }
     std::string why;
-    const auto corrected = files::rewriteText(bytes, encoding, text, fixed, why);
-    if (!corrected) {
+    const auto changes = files::fileChanges(bytes, encoding, text, fixes, why);
+    if (!changes) {
         return fail(name, QString::fromStdString(why));
     }
+    if (invocation.inPlace) {
+        const std::string corrected = applyFixes(bytes, *changes);
+        if (!content.intact(error)) {
+            return fail(name, error);
+        }
+        return writeInPlace(name, corrected, error) ? kFixed : fail(name, error);
+    }
+    appendUnifiedDiff(diff, name, bytes, *changes);
     if (!content.intact(error)) {
         return fail(name, error);
     }
-    if (invocation.inPlace) {
-        return writeInPlace(name, *corrected, error) ? kFixed : fail(name, error);
-    }
-    appendUnifiedDiff(diff, name, bytes, *corrected);
     out << diff;
     return kFixed;
 }

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tavrik/fixes.h"
+
 namespace tavrik::files {
 
 namespace {
@@ -78,52 +80,52 @@ void appendUnit(std::string& out, char16_t unit, bool bigEndian) {
     out += bigEndian ? low : high;
 }
 
-struct Line {
-    std::string_view content;
-    std::string_view ending;
-};
-
-// The lines of the file's bytes after any byte-order mark: each CR LF, lone
+// The file's lines one by one after any byte-order mark: each CR LF, lone
 // CR or lone LF a break, in code units of `unit` bytes.
-std::vector<Line> splitFileLines(std::string_view bytes, std::size_t unit, bool bigEndian) {
-    auto unitAt = [&](std::size_t pos) -> char16_t {
-        if (unit == 1) {
-            return static_cast<unsigned char>(bytes[pos]);
-        }
-        const auto a = static_cast<unsigned char>(bytes[pos]);
-        const auto b = static_cast<unsigned char>(bytes[pos + 1]);
-        return static_cast<char16_t>(bigEndian ? (a << 8U) | b : (b << 8U) | a);
-    };
-    std::vector<Line> lines;
-    std::size_t begin = 0;
-    std::size_t pos = 0;
-    while (pos + unit <= bytes.size()) {
-        const char16_t c = unitAt(pos);
-        if (c != u'\r' && c != u'\n') {
-            pos += unit;
-            continue;
-        }
-        std::size_t end = pos + unit;
-        if (c == u'\r' && end + unit <= bytes.size() && unitAt(end) == u'\n') {
-            end += unit;
-        }
-        lines.push_back({bytes.substr(begin, pos - begin), bytes.substr(pos, end - pos)});
-        begin = pos = end;
-    }
-    lines.push_back({bytes.substr(begin), {}});
-    return lines;
-}
+class FileLines {
+  public:
+    FileLines(std::string_view bytes, std::size_t begin, std::size_t unit, bool bigEndian)
+        : bytes_(bytes), pos_(begin), unit_(unit), bigEndian_(bigEndian) {}
 
-std::vector<std::string_view> splitEngineLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t begin = 0;
-    for (std::size_t pos; (pos = text.find("\r\n", begin)) != std::string_view::npos;
-         begin = pos + 2) {
-        lines.push_back(text.substr(begin, pos - begin));
+    // The next line's content (offset and length); false past the last.
+    bool next(std::size_t& offset, std::size_t& length) {
+        if (done_) {
+            return false;
+        }
+        offset = pos_;
+        while (pos_ + unit_ <= bytes_.size()) {
+            const char16_t c = unitAt(pos_);
+            if (c == u'\r' || c == u'\n') {
+                length = pos_ - offset;
+                pos_ += unit_;
+                if (c == u'\r' && pos_ + unit_ <= bytes_.size() && unitAt(pos_) == u'\n') {
+                    pos_ += unit_;
+                }
+                return true;
+            }
+            pos_ += unit_;
+        }
+        length = bytes_.size() - offset;
+        done_ = true;
+        return true;
     }
-    lines.push_back(text.substr(begin));
-    return lines;
-}
+
+  private:
+    char16_t unitAt(std::size_t pos) const {
+        if (unit_ == 1) {
+            return static_cast<unsigned char>(bytes_[pos]);
+        }
+        const auto a = static_cast<unsigned char>(bytes_[pos]);
+        const auto b = static_cast<unsigned char>(bytes_[pos + 1]);
+        return static_cast<char16_t>(bigEndian_ ? (a << 8U) | b : (b << 8U) | a);
+    }
+
+    std::string_view bytes_;
+    std::size_t pos_;
+    std::size_t unit_;
+    bool bigEndian_;
+    bool done_ = false;
+};
 
 }  // namespace
 
@@ -159,9 +161,9 @@ std::optional<std::string> encodeText(std::string_view text, TextEncoding encodi
     return out;
 }
 
-std::optional<std::string> rewriteText(std::string_view bytes, TextEncoding encoding,
-                                       std::string_view before, std::string_view after,
-                                       std::string& error) {
+std::optional<std::vector<Fix>> fileChanges(std::string_view bytes, TextEncoding encoding,
+                                            std::string_view before, const std::vector<Fix>& fixes,
+                                            std::string& error) {
     std::size_t bom = 0;
     std::size_t unit = 1;
     const bool bigEndian = encoding == TextEncoding::Utf16Be;
@@ -173,37 +175,71 @@ std::optional<std::string> rewriteText(std::string_view bytes, TextEncoding enco
             bom = 2;
         }
     }
-    const std::vector<Line> file = splitFileLines(bytes.substr(bom), unit, bigEndian);
-    const std::vector<std::string_view> old = splitEngineLines(before);
-    const std::vector<std::string_view> fresh = splitEngineLines(after);
-    if (file.size() != old.size() || old.size() != fresh.size()) {
-        error = "the corrected text has other lines than the file";
-        return std::nullopt;
-    }
-    std::string out;
-    out.reserve(bytes.size() + (after.size() > before.size() ? after.size() - before.size() : 0));
-    out.append(bytes.substr(0, bom));
-    for (std::size_t i = 0; i < file.size(); ++i) {
-        if (old[i] == fresh[i]) {
-            out.append(file[i].content);
-        } else {
-            const auto same = encodeText(old[i], encoding);
-            const auto line = encodeText(fresh[i], encoding);
-            if (!same || *same != file[i].content) {
-                error = "line " + std::to_string(i + 1) +
-                        " was not read exactly (bytes replaced on reading): not written back";
-                return std::nullopt;
-            }
-            if (!line) {
-                error = "line " + std::to_string(i + 1) + " does not fit " +
-                        std::string(encodingName(encoding)) + " once corrected";
-                return std::nullopt;
-            }
-            out.append(*line);
+    std::vector<Fix> changes;
+    // The text is the file's own bytes: the corrections are the changes.
+    const std::string_view rest = bytes.substr(bom);
+    if (encoding == TextEncoding::Utf8 &&
+        ((rest.data() == before.data() && rest.size() == before.size()) || rest == before)) {
+        changes = fixes;
+        for (Fix& change : changes) {
+            change.offset += bom;
         }
-        out.append(file[i].ending);
+        return changes;
     }
-    return out;
+    FileLines file(bytes, bom, unit, bigEndian);
+    std::size_t lineBegin = 0;  // of the text's current line
+    std::size_t lineNumber = 0;
+    std::size_t fileOffset = 0;
+    std::size_t fileLength = 0;
+    for (std::size_t first = 0; first < fixes.size();) {
+        // The text's line that holds the next correction, and the file's.
+        for (;;) {
+            if (!file.next(fileOffset, fileLength)) {
+                error = "the text has other lines than the file";
+                return std::nullopt;
+            }
+            ++lineNumber;
+            const std::size_t end = before.find("\r\n", lineBegin);
+            const std::size_t lineEnd = end == std::string_view::npos ? before.size() : end;
+            if (fixes[first].offset <= lineEnd) {
+                break;
+            }
+            lineBegin = lineEnd + 2;
+        }
+        const std::size_t end = before.find("\r\n", lineBegin);
+        const std::size_t lineEnd = end == std::string_view::npos ? before.size() : end;
+        std::string fresh;
+        std::size_t pos = lineBegin;
+        std::size_t last = first;
+        for (; last < fixes.size() && fixes[last].offset <= lineEnd; ++last) {
+            fresh.append(before.substr(pos, fixes[last].offset - pos));
+            fresh.append(fixes[last].replacement);
+            pos = fixes[last].end();
+        }
+        fresh.append(before.substr(pos, lineEnd - pos));
+        const std::string_view old = before.substr(lineBegin, lineEnd - lineBegin);
+        const auto same = encodeText(old, encoding);
+        const auto line = encodeText(fresh, encoding);
+        if (!same || *same != bytes.substr(fileOffset, fileLength)) {
+            error = "line " + std::to_string(lineNumber) +
+                    " was not read exactly (bytes replaced on reading): not written back";
+            return std::nullopt;
+        }
+        if (!line) {
+            error = "line " + std::to_string(lineNumber) + " does not fit " +
+                    std::string(encodingName(encoding)) + " once corrected";
+            return std::nullopt;
+        }
+        Fix change;
+        change.kind = fixes[first].kind;
+        change.offset = fileOffset;
+        change.length = fileLength;
+        change.replacement = *line;
+        changes.push_back(std::move(change));
+        first = last;
+        lineBegin = lineEnd + 2;
+    }
+    return changes;
 }
 
 }  // namespace tavrik::files

@@ -69,22 +69,32 @@ const QByteArray kFixed =
 class FixCommandTest : public QObject {
     Q_OBJECT
   private slots:
+    // One diff for two files, one of them read through a decoding
+    // (Windows-1251, lone LF and CR breaks): patch makes both corrected.
     void diffIsAppliedByPatch() {
         const QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("t.txt")), kText);
-        const Run fixed = check({QStringLiteral("--fix"), QStringLiteral("t.txt")}, dir.path());
+        const QByteArray cp1251 = "\xcf\xf0\xe8  \xe2\xe5\xf2 \n1\r2\n3\n4\n5\n6\n7\n\xe4\xe0 \n";
+        writeFile(dir.filePath(QStringLiteral("w.txt")), cp1251);
+        const Run fixed =
+            check({QStringLiteral("--fix"), QStringLiteral("t.txt"), QStringLiteral("w.txt")},
+                  dir.path());
         QCOMPARE(fixed.exitCode, 1);
         QVERIFY(fixed.out.startsWith("--- a/t.txt\n+++ b/t.txt\n@@ -1,4 +1,4 @@\n"));
-        QCOMPARE(fixed.out.count("\n@@ "), 2);
-        QVERIFY(fixed.out.endsWith("\n\\ No newline at end of file\n"));
+        QVERIFY(fixed.out.contains("\n\\ No newline at end of file\n--- a/w.txt\n+++ b/w.txt\n"));
+        QCOMPARE(fixed.out.count("\n@@ "), 3);
         QCOMPARE(readFile(dir.filePath(QStringLiteral("t.txt"))), kText);  // only printed
 
         const Run patched =
             run(QStringLiteral("patch"), {QStringLiteral("-p1")}, dir.path(), fixed.out);
         QVERIFY2(patched.exitCode == 0, patched.out + patched.err);
         QCOMPARE(readFile(dir.filePath(QStringLiteral("t.txt"))), kFixed);
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("w.txt"))),
+                 QByteArray("\xcf\xf0\xe8 \xe2\xe5\xf2\n1\r2\n3\n4\n5\n6\n7\n\xe4\xe0\n"));
         // Nothing left to correct.
-        const Run again = check({QStringLiteral("--fix"), QStringLiteral("t.txt")}, dir.path());
+        const Run again =
+            check({QStringLiteral("--fix"), QStringLiteral("t.txt"), QStringLiteral("w.txt")},
+                  dir.path());
         QCOMPARE(again.exitCode, 0);
         QVERIFY(again.out.isEmpty());
     }

@@ -30,11 +30,11 @@ TEST_P(RewriteTest, KeepsEncodingAndBreaks) {
     tavrik::files::DecodeReport report;
     const auto text = tavrik::files::decodeText(c.bytes, Encoding::Auto, storage, report);
     ASSERT_TRUE(text);
-    const std::string fixed = tavrik::applyFixes(*text, tavrik::proposeFixes(*text, {}));
+    const auto fixes = tavrik::proposeFixes(*text, {});
     std::string error;
-    const auto written = tavrik::files::rewriteText(c.bytes, report.encoding, *text, fixed, error);
-    ASSERT_TRUE(written) << error;
-    EXPECT_EQ(*written, c.expected);
+    const auto changes = tavrik::files::fileChanges(c.bytes, report.encoding, *text, fixes, error);
+    ASSERT_TRUE(changes) << error;
+    EXPECT_EQ(tavrik::applyFixes(c.bytes, *changes), c.expected);
 }
 
 // clang-format off
@@ -57,15 +57,14 @@ TEST(Rewrite, RefusesWhatCannotBeWrittenBackExactly) {
     const std::string bytes = "\xD0\xBF\xD1\x80\xD0\xB8\xff  x";
     const auto text = tavrik::files::decodeText(bytes, Encoding::Auto, storage, report);
     ASSERT_TRUE(text);
-    const std::string fixed = tavrik::applyFixes(*text, tavrik::proposeFixes(*text, {}));
-    EXPECT_FALSE(tavrik::files::rewriteText(bytes, report.encoding, *text, fixed, error));
+    EXPECT_FALSE(tavrik::files::fileChanges(bytes, report.encoding, *text,
+                                            tavrik::proposeFixes(*text, {}), error));
     EXPECT_NE(error.find("line 1"), std::string::npos);
     // A character Windows-1251 has no byte for.
-    EXPECT_FALSE(tavrik::files::rewriteText("a", tavrik::files::TextEncoding::Windows1251, "a",
-                                            "\xE2\x84\xA2\xE2\x82\xAC\xF0\x9F\x98\x80", error));
-    // Another number of lines.
-    EXPECT_FALSE(tavrik::files::rewriteText("a\r\nb", tavrik::files::TextEncoding::Utf8, "a\r\nb",
-                                            "a b", error));
+    const tavrik::Fix emoji{tavrik::FixKind::Quotes, 0, 1, "\xF0\x9F\x98\x80"};
+    EXPECT_FALSE(tavrik::files::fileChanges("a", tavrik::files::TextEncoding::Windows1251, "a",
+                                            {emoji}, error));
+    EXPECT_NE(error.find("does not fit"), std::string::npos);
 }
 
 TEST(Rewrite, EncodesWhatCorrectionsWrite) {
