@@ -3,6 +3,7 @@
 // navigation to a proposal, and the kinds remembered in Settings.ini.
 #include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "FixModel.h"
 #include "IniFile.h"
 #include "MessageBoxes.h"
+#include "ResultsTable.h"
 #include "SourceEditor.h"
 #include "WindowFixture.h"
 
@@ -154,6 +156,21 @@ class FixCommandsTest : public QObject, public tavrik::test::WindowFixture {
         form_->editor()->redo();
         QCOMPARE(document.toPlainText(),
                  QStringLiteral("00:00:01 \U0001F600 Раз два три\n00:00:05 Конец.\n"));
+    }
+
+    void commandIsInBothMenusWithItsKey() {
+        QAction* fix = form_->fixCommands()->fixAction();
+        QCOMPARE(fix->text(), QStringLiteral("Исправить…"));
+        QCOMPARE(fix->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+        const std::unique_ptr<QMenu> menu(form_->editor()->createContextMenu(QPoint(1, 1)));
+        QVERIFY(menu->actions().contains(fix));
+        form_->editor()->setPlainText(QStringLiteral("00:00:01 Раз.\n00:00:02 Два  три.\n"));
+        check();
+        QVERIFY(form_->resultsTable()->popupMenu()->actions().contains(fix));
+        // The key opens the preview from the editor.
+        QTest::keyClick(form_->editor(), Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(form_->fixCommands()->preview() != nullptr);
+        form_->fixCommands()->preview()->reject();
     }
 
     void nothingToFixSaysSo() {
