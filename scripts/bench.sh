@@ -14,7 +14,7 @@ export QT_QPA_PLATFORM=offscreen
 
 for bench in engine/bench_engine results/tavrik_results_bench app/tavrik_app_bench \
              app/tavrik_report_bench counter/tavrik_counter_bench cli/tavrik_cli_bench \
-             documents/tavrik_documents_bench; do
+             documents/tavrik_documents_bench engine/bench_fixes app/tavrik_fix_bench; do
   echo "== $bench"
   "$build/bench/$bench"
 done
@@ -24,3 +24,6 @@ BUILD_DIR="$build" bash scripts/bench-grep.sh
 
 echo "== tavrik-check --format lines against --format summary"
 BUILD_DIR="$build" bash scripts/bench-lines.sh
+
+echo "== tavrik-check --fix against --format summary"
+BUILD_DIR="$build" bash scripts/bench-fix.sh
