@@ -7,12 +7,11 @@
 #include <string_view>
 
 #include <QFile>
-#include <QFileInfo>
 
-#include "AtomicFile.h"
 #include "Document.h"
 #include "FileReader.h"
 #include "Output.h"
+#include "SafeFile.h"
 #include "TextDecoding.h"
 #include "TextRewrite.h"
 #include "UnifiedDiff.h"
@@ -43,27 +42,12 @@ std::string withLineFeeds(std::string_view text) {
     return out;
 }
 
-// Puts `bytes` in the file's place at once, with the file's permissions;
-// a symbolic link keeps pointing at the file it names.
+// Puts `bytes` in the file's place whole or not at all (SafeFile.h): with
+// the file's mode, through a symbolic link to the file it names.
 bool writeInPlace(const std::string& name, std::string_view bytes, QString& error) {
     const QString path = QFile::decodeName(QByteArray::fromStdString(name));
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
-    reports::AtomicFile file(target);
-    if (!file.open(error)) {
-        return false;
-    }
-    QFile temporary(file.temporaryPath());
-    if (!temporary.open(QIODevice::WriteOnly) ||
-        temporary.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !temporary.flush()) {
-        error = temporary.errorString();
-        return false;
-    }
-    temporary.close();
-    QFile::setPermissions(file.temporaryPath(), QFileInfo(target).permissions());
-    return file.commit(error);
+    return files::writeFileSafely(
+        path, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), error);
 }
 
 }  // namespace
@@ -159,25 +143,20 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
 int fixFiles(const Invocation& invocation) {
     const QString& outputName = invocation.output;
     const bool toFile = !outputName.isEmpty() && outputName != QLatin1String("-");
-    std::optional<reports::AtomicFile> target;
-    QFile file;
+    std::optional<files::SafeFile> file;
     std::optional<reports::Output> out;
-    QString error;
     auto outputFailed = [&outputName](const QString& why) {
         std::fprintf(stderr, "tavrik-check: %s: %s\n", outputName.toLocal8Bit().constData(),
                      why.toLocal8Bit().constData());
         return kTrouble;
     };
     if (toFile) {
-        target.emplace(outputName);
-        if (!target->open(error)) {
-            return outputFailed(error);
+        file.emplace(outputName);
+        file->setWaitForReader(true);
+        if (!file->open(QIODevice::WriteOnly)) {
+            return outputFailed(file->errorString());
         }
-        file.setFileName(target->temporaryPath());
-        if (!file.open(QIODevice::WriteOnly)) {
-            return outputFailed(file.errorString());
-        }
-        out.emplace(file);
+        out.emplace(*file);
     } else {
         out.emplace(stdout);
     }
@@ -197,9 +176,8 @@ int fixFiles(const Invocation& invocation) {
         return kTrouble;
     }
     out.reset();
-    file.close();
-    if (target && !target->commit(error)) {
-        return outputFailed(error);
+    if (file && !file->commit()) {
+        return outputFailed(file->errorString());
     }
     return status;
 }
