@@ -2,6 +2,7 @@
 #include "tavrik/engine.h"
 #include "extract.h"
 #include "rows.h"
+#include "rules.h"
 #include "scan.h"
 #include "timecode.h"
 
@@ -16,7 +17,7 @@ void report(const ProgressCallback& progress, int percent) {
 }
 
 // The frame number of an entry: its last two characters as a decimal number.
-bool frameNumberAbove24(std::string_view entry) {
+bool frameNumberAboveLimit(std::string_view entry) {
     if (entry.size() < 2) {
         return false;
     }
@@ -25,7 +26,7 @@ bool frameNumberAbove24(std::string_view entry) {
     if (tens < '0' || tens > '9' || units < '0' || units > '9') {
         return false;
     }
-    return (tens - '0') * 10 + (units - '0') > 24;
+    return (tens - '0') * 10 + (units - '0') > detail::rules::kFrameLimit;
 }
 
 // The rows of unpaired closing marks: kept by the pass, or found again when
@@ -88,7 +89,7 @@ CheckResult check(std::string_view text, const CheckOptions& options,
     if (options.frameNumbers) {
         std::optional<std::size_t> above24 = pass.frameAbove24;
         for (std::size_t i = 0; fallback && !above24 && i < count; ++i) {
-            if (frameNumberAbove24(detail::trimmed(result.timecode(i)))) {
+            if (frameNumberAboveLimit(detail::trimmed(result.timecode(i)))) {
                 above24 = i;
             }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "rules.h"
 #include "tavrik/engine.h"
 
 namespace tavrik {
@@ -26,7 +27,9 @@ std::string secondsWord(std::string_view number) {
 }
 
 std::string frameNumberMessage(std::string_view entry) {
-    std::string message = "Номер кадра не может быть более 24 [";
+    std::string message = "Номер кадра не может быть более ";
+    message += std::to_string(detail::rules::kFrameLimit);
+    message += " [";
     message.append(entry);
     message += ']';
     return message;
@@ -62,8 +65,27 @@ constexpr std::string_view kStartCaptions[kSummaryRowCount] = {
     "Лишних двойных пробелов: ",
     "Разница в открывающих \r\nи закрывающих кавычках: ",
     "Разница в открывающих \r\nи закрывающих скобках: ",
-    "Абзацев не заканчивающихся на \r\nлогические (\".\", \"!\", \"?\", \"…\", \")\"):",
+    {},  // noEndMarkCaption()
 };
+
+// "Абзацев не заканчивающихся на логические (".", "!", "?", "…", ")"):",
+// broken after "на", naming the end marks of the rule.
+std::string_view noEndMarkCaption() {
+    static const std::string caption = [] {
+        std::string text = "Абзацев не заканчивающихся на \r\nлогические (";
+        for (const std::string_view mark : detail::rules::kEndMarks) {
+            if (mark != detail::rules::kEndMarks[0]) {
+                text += ", ";
+            }
+            text += '"';
+            text += mark;
+            text += '"';
+        }
+        text += "):";
+        return text;
+    }();
+    return caption;
+}
 
 // One balance row: the surplus side names the caption, equal counts keep
 // the caption the panel starts with.
@@ -89,6 +111,9 @@ SummaryRow countRow(SummaryRowIndex index, std::int64_t count) {
 }  // namespace
 
 std::string_view startCaption(std::size_t row) {
+    if (row == kSummaryNoEndMark) {
+        return noEndMarkCaption();
+    }
     return row < kSummaryRowCount ? kStartCaptions[row] : std::string_view();
 }
 

@@ -1,6 +1,7 @@
 // Timecode values: the entry value of a timecode-list entry in seconds.
 #include <algorithm>
 
+#include "rules.h"
 #include "tavrik/engine.h"
 #include "timecode.h"
 #include "utf8.h"
@@ -72,10 +73,10 @@ std::optional<std::int32_t> parseTimeOfDay(std::string_view text) {
         fields[field] = *value;
     }
     reader.skipSpaces();
-    if (!reader.atEnd() || fields[0] > 23 || fields[1] > 59 || fields[2] > 59) {
+    if (!reader.atEnd() || !rules::timeInRange(fields[0], fields[1], fields[2])) {
         return std::nullopt;
     }
-    return fields[0] * 3600 + fields[1] * 60 + fields[2];
+    return rules::secondsOfDay(fields[0], fields[1], fields[2]);
 }
 
 std::optional<std::int32_t> quickEntrySeconds(std::string_view entry, const CheckOptions& options) {
@@ -93,11 +94,11 @@ std::optional<std::int32_t> quickEntrySeconds(std::string_view entry, const Chec
     const int hours = two(0);
     const int minutes = two(3);
     const int seconds = two(6);
-    if (entry[2] != separator || entry[5] != separator || hours < 0 || hours > 23 || minutes < 0 ||
-        minutes > 59 || seconds < 0 || seconds > 59 || (options.frameNumbers && two(9) < 0)) {
+    if (entry[2] != separator || entry[5] != separator || hours < 0 || minutes < 0 || seconds < 0 ||
+        !rules::timeInRange(hours, minutes, seconds) || (options.frameNumbers && two(9) < 0)) {
         return std::nullopt;
     }
-    return hours * 3600 + minutes * 60 + seconds;
+    return rules::secondsOfDay(hours, minutes, seconds);
 }
 
 std::string_view trimmed(std::string_view text) {
