@@ -86,8 +86,7 @@ std::size_t snippetStart(std::string_view text, std::size_t at, std::size_t segm
         // A two-byte character is the common case (Cyrillic, « »).
         const bool twoBytes = cursor >= segmentBegin + 2 &&
                               utf8::isContinuation(text[cursor - 1]) &&
-                              static_cast<unsigned char>(text[cursor - 2]) >= 0xC2U &&
-                              static_cast<unsigned char>(text[cursor - 2]) <= 0xDFU;
+                              utf8::kLead2.holds(static_cast<unsigned char>(text[cursor - 2]));
         cursor = twoBytes ? cursor - 2 : utf8::previousStart(text, cursor);
     }
     for (std::size_t k = 0; taken < kSnippetBefore && k < history.size(); ++k) {

@@ -5,11 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "byteclass.h"
 #include "tavrik/memory.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tavrik::detail {
 
@@ -27,66 +24,17 @@ inline std::uint64_t bitCount(std::uint64_t x) {
 #endif
 }
 
-// The masks of `bytes` (at most 64, from bit `from` on) of a block.
-void scalarBits(const char* bytes, std::size_t count, unsigned from, Utf8Bits& bits,
-                std::uint64_t* lf) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const std::uint64_t bit = std::uint64_t{1} << (from + i);
-        bits.continuation |= (b & 0xC0U) == 0x80U ? bit : 0;
-        bits.lead2 |= b >= 0xC2U && b <= 0xDFU ? bit : 0;
-        bits.lead3 |= b >= 0xE0U && b <= 0xEFU ? bit : 0;
-        bits.lead4 |= b >= 0xF0U && b <= 0xF4U ? bit : 0;
-        if (lf != nullptr) {
-            *lf |= b == '\n' ? bit : 0;
-        }
-    }
+// The masks of the classes `Classes` of the 64 bytes at `p`.
+template <class Classes>
+Masks blockMasks(const char* p) {
+    return portableMasks<Classes, false>(p, 0);
 }
 
-// The LF and continuation-byte masks of 64 bytes.
-void plainBits(const char* p, std::uint64_t& continuation, std::uint64_t& lf) {
-#if defined(__SSE2__)
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        continuation |= std::uint64_t{static_cast<std::uint16_t>(
-                            _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))))}
-                        << (16 * k);
-        lf |= std::uint64_t{static_cast<std::uint16_t>(
-                  _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))}
-              << (16 * k);
-    }
-#else
-    Utf8Bits bits;
-    scalarBits(p, 64, 0, bits, &lf);
-    continuation = bits.continuation;
-#endif
-}
-
-// The masks of 64 bytes.
-void blockBits(const char* p, Utf8Bits& bits, std::uint64_t& lf) {
-#if defined(__SSE2__)
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const auto mask = [&](__m128i set) {
-            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(set))} << (16 * k);
-        };
-        // Signed: 80..BF is -128..-65, C2 -62, E0 -32, F0 -16, F5 -11.
-        const auto atLeast = [&](int b) {
-            return mask(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(b - 1))));
-        };
-        const std::uint64_t c2 = atLeast(-62);
-        const std::uint64_t e0 = atLeast(-32);
-        const std::uint64_t f0 = atLeast(-16);
-        const std::uint64_t f5 = atLeast(-11);
-        bits.continuation |= mask(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)));
-        bits.lead2 |= c2 & ~e0;
-        bits.lead3 |= e0 & ~f0;
-        bits.lead4 |= f0 & ~f5;
-        lf |= mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-    }
-#else
-    scalarBits(p, 64, 0, bits, &lf);
-#endif
+// The masks of `count` bytes at `p` (at most 64) from bit `from` on.
+Masks partMasks(const char* p, std::size_t count, unsigned from) {
+    Masks m;
+    addScalarMasks(m, p, count, from, -1);
+    return m;
 }
 
 }  // namespace
@@ -148,7 +96,6 @@ void PlaceIndex::joinTail(std::size_t firstBlock, const Counter& tail) {
 BlockStarts blockStarts(std::string_view text, std::size_t base, bool plain) {
     const std::size_t size = text.size();
     BlockStarts result;
-    Utf8Bits bits;
     char padded[64] = {};
     const char* p = text.data() + base;
     if (base + 64 > size) {
@@ -156,45 +103,38 @@ BlockStarts blockStarts(std::string_view text, std::size_t base, bool plain) {
         p = padded;
     }
     if (plain) {
-        plainBits(p, bits.continuation, result.lf);
-        result.starts = ~bits.continuation;
+        const Masks m = blockMasks<std::index_sequence<kLf, kContinuation>>(p);
+        result.lf = m[kLf];
+        result.starts = ~m[kContinuation];
         return result;
     }
-    blockBits(p, bits, result.lf);
+    const Masks m = blockMasks<CharacterClasses>(p);
+    result.lf = m[kLf];
     // Only the last three bytes before the block and the first three after
     // it can join a character with its bytes.
-    Utf8Bits before;
     const std::size_t back = base < 3 ? base : 3;
-    scalarBits(text.data() + base - back, back, static_cast<unsigned>(64 - back), before, nullptr);
-    Utf8Bits after;
+    const Masks before =
+        partMasks(text.data() + base - back, back, static_cast<unsigned>(64 - back));
+    Masks after;
     if (base + 64 < size) {
         const std::size_t count = size - (base + 64) < 3 ? size - (base + 64) : 3;
-        scalarBits(text.data() + base + 64, count, 0, after, nullptr);
+        after = partMasks(text.data() + base + 64, count, 0);
     }
-    const Continued leads = completeLeads(bits, after.continuation);
-    const Continued earlier = completeLeads(before, bits.continuation);
+    const Continued leads = completeLeads(m.utf8(), after[kContinuation]);
+    const Continued earlier = completeLeads(before.utf8(), m[kContinuation]);
     result.starts = ~continuedBytes(leads, earlier);
     return result;
 }
 
 std::uint64_t blockSpaces(std::string_view text, std::size_t base) {
     const std::size_t size = text.size();
-    const std::size_t count = size - base < 64 ? size - base : 64;
+    char padded[64] = {};
     const char* p = text.data() + base;
-    std::uint64_t spaces = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= count; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        spaces |= std::uint64_t{static_cast<std::uint16_t>(
-                      _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))))}
-                  << i;
+    if (base + 64 > size) {
+        std::memcpy(padded, p, size - base);
+        p = padded;
     }
-#endif
-    for (; i < count; ++i) {
-        spaces |= p[i] == ' ' ? std::uint64_t{1} << i : 0;
-    }
-    return spaces;
+    return blockMasks<std::index_sequence<kSpace>>(p)[kSpace];
 }
 
 Position PlaceIndex::at(std::string_view text, std::uint64_t byte, Cache& cache) const {

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform.h"
+
 namespace tavrik::detail {
 
 // Bit masks of a block of 64 bytes, one bit per byte, that decide where its
@@ -90,8 +92,8 @@ class PlaceIndex {
     // start a character (its bits past the text's end are never read), and
     // a population count (the pass's own, made for its instruction set).
     template <typename Count>
-    [[gnu::always_inline]] inline void addBlock(Counter& c, std::size_t block, std::uint64_t lf,
-                                                std::uint64_t starts, bool plain, Count count) {
+    TAVRIK_ALWAYS_INLINE void addBlock(Counter& c, std::size_t block, std::uint64_t lf,
+                                       std::uint64_t starts, bool plain, Count count) {
         if ((block & ((std::size_t{1} << kGroupBits) - 1)) == 0) {
             groups_[block >> kGroupBits] = {c.lines, c.chars, c.lineStart};
             c.groupLines = c.lines;

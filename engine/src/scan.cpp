@@ -1,9 +1,10 @@
 // The check's one pass over the text.
 //
 // The text goes by in blocks of 64 bytes. Each block is classified once
-// into bit masks (one bit per byte): digits, the separator, LF, space, "(",
-// ")", C2 (the lead byte of « and ») and the second bytes AB and BB. Every
-// stage then reads the masks:
+// into bit masks (one bit per byte) by the byte classes of byteclass.h:
+// digits, the separator, LF, space, the brackets, the bytes of « and »,
+// the one-byte end marks and the bytes of UTF-8 characters. Every stage
+// then reads the masks:
 //   - the main timecode pattern is a fixed shape of digits and separators,
 //     so the starts of its matches are an AND of shifted masks; taking them
 //     from the left, each after the end of the previous one, gives the
@@ -12,8 +13,10 @@
 //   - spaces, brackets and guillemets are counted by population counts;
 //   - each LF (one per line) is looked at for the paragraph tests;
 //   - the marks of each pair kind go, in order, to its PairTracker.
-// The masks come from AVX-512 or AVX2 compares where the processor has them
-// (chosen at run time), SSE2 compares otherwise, or plain byte tests. Every character
+// The masks come from AVX2 compares where the processor has them (chosen at
+// run time), SSE2 compares otherwise on x86-64, or the table byte by byte
+// elsewhere, all from the one table of classes (masks.inl). (AVX-512 gained
+// too little over AVX2 to be worth a third path.) Every character
 // the stages compare is ASCII or starts with a lead byte, so byte positions
 // are character positions.
 //
@@ -32,14 +35,14 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TAVRIK_PASS_AVX2 1
+#include "platform.h"
+
+#if defined(TAVRIK_X86_64)
 #include <immintrin.h>
 #endif
 
+#include "byteclass.h"
+#include "rules.h"
 #include "scan.h"
 #include "utf8.h"
 
@@ -47,237 +50,82 @@ namespace tavrik::detail {
 
 namespace {
 
-constexpr std::size_t kBlock = 64;
+constexpr std::size_t kBlock = kMaskBlock;
 
-struct Masks {
-    std::uint64_t digit = 0;
-    std::uint64_t separator = 0;
-    std::uint64_t lf = 0;
-    std::uint64_t space = 0;
-    std::uint64_t open = 0;   // (
-    std::uint64_t close = 0;  // )
-    std::uint64_t lead = 0;   // C2
-    std::uint64_t ab = 0;     // the second byte of «
-    std::uint64_t bb = 0;     // the second byte of »
-    std::uint64_t high = 0;   // not ASCII
-    std::uint64_t punct = 0;  // . ! ?
-    Utf8Bits utf8;            // what decides where characters start
-};
-
-[[maybe_unused]] Masks scalarMasks(const char* p, char separator) {
-    Masks m;
-    for (std::size_t i = 0; i < kBlock; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        const char c = p[i];
-        if (static_cast<unsigned char>(c - '0') < 10U) {
-            m.digit |= bit;
-        }
-        if (c == separator) {
-            m.separator |= bit;
-        }
-        if (static_cast<unsigned char>(c) >= 0x80U) {
-            m.high |= bit;
-        }
-        if (c == '.' || c == '!' || c == '?') {
-            m.punct |= bit;
-        }
-        const auto b = static_cast<unsigned char>(c);
-        m.utf8.continuation |= (b & 0xC0U) == 0x80U ? bit : 0;
-        m.utf8.lead2 |= b >= 0xC2U && b <= 0xDFU ? bit : 0;
-        m.utf8.lead3 |= b >= 0xE0U && b <= 0xEFU ? bit : 0;
-        m.utf8.lead4 |= b >= 0xF0U && b <= 0xF4U ? bit : 0;
-        switch (c) {
-            case '\n':
-                m.lf |= bit;
-                break;
-            case ' ':
-                m.space |= bit;
-                break;
-            case '(':
-                m.open |= bit;
-                break;
-            case ')':
-                m.close |= bit;
-                break;
-            case '\xC2':
-                m.lead |= bit;
-                break;
-            case '\xAB':
-                m.ab |= bit;
-                break;
-            case '\xBB':
-                m.bb |= bit;
-                break;
-            default:
-                break;
-        }
-    }
-    return m;
-}
-
-#if defined(__SSE2__)
-Masks sse2Masks(const char* p, char separator) {
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i sep = _mm_set1_epi8(separator);
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i open = _mm_set1_epi8('(');
-    const __m128i close = _mm_set1_epi8(')');
-    const __m128i lead = _mm_set1_epi8(static_cast<char>(0xC2));
-    const __m128i ab = _mm_set1_epi8(static_cast<char>(0xAB));
-    const __m128i bb = _mm_set1_epi8(static_cast<char>(0xBB));
-    const __m128i dot = _mm_set1_epi8('.');
-    const __m128i bang = _mm_set1_epi8('!');
-    const __m128i question = _mm_set1_epi8('?');
-    Masks m;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const auto mask = [&](__m128i equal) {
-            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(equal))} << (16 * k);
-        };
-        const __m128i t = _mm_sub_epi8(v, zero);
-        m.digit |= mask(_mm_cmpeq_epi8(_mm_min_epu8(t, nine), t));
-        m.separator |= mask(_mm_cmpeq_epi8(v, sep));
-        m.lf |= mask(_mm_cmpeq_epi8(v, lf));
-        m.space |= mask(_mm_cmpeq_epi8(v, space));
-        m.open |= mask(_mm_cmpeq_epi8(v, open));
-        m.close |= mask(_mm_cmpeq_epi8(v, close));
-        m.lead |= mask(_mm_cmpeq_epi8(v, lead));
-        m.ab |= mask(_mm_cmpeq_epi8(v, ab));
-        m.bb |= mask(_mm_cmpeq_epi8(v, bb));
-        m.high |= mask(v);
-        m.punct |= mask(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dot), _mm_cmpeq_epi8(v, bang)),
-                                     _mm_cmpeq_epi8(v, question)));
-        // Signed bytes: 80..BF are -128..-65, C2 is -62, E0 -32, F0 -16, F5 -11.
-        const std::uint64_t c2 = mask(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)));
-        const std::uint64_t e0 = mask(_mm_cmpgt_epi8(v, _mm_set1_epi8(-33)));
-        const std::uint64_t f0 = mask(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)));
-        const std::uint64_t f5 = mask(_mm_cmpgt_epi8(v, _mm_set1_epi8(-12)));
-        m.utf8.continuation |= mask(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)));
-        m.utf8.lead2 |= c2 & ~e0;
-        m.utf8.lead3 |= e0 & ~f0;
-        m.utf8.lead4 |= f0 & ~f5;
-    }
-    return m;
-}
-#endif
-
+// The pass's masks with each code: every class of the table and the
+// separator.
 struct PortableMasks {
-    static Masks of(const char* p, char separator) {
-#if defined(__SSE2__)
-        return sse2Masks(p, separator);
-#else
+    TAVRIK_ALWAYS_INLINE static Masks of(const char* p, char separator) {
+        return portableMasks<AllClasses, true>(p, separator);
+    }
+};
+
+struct ScalarMasks {
+    TAVRIK_ALWAYS_INLINE static Masks of(const char* p, char separator) {
         return scalarMasks(p, separator);
-#endif
     }
 };
 
-#if defined(TAVRIK_PASS_AVX2)
-struct Avx2Masks {
-    // The 64 bits of two 32-byte compare results.
-    [[gnu::always_inline]] __attribute__((target("avx2"))) static std::uint64_t bits(__m256i low,
-                                                                                     __m256i high) {
-        return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32 |
-               static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+}  // namespace
+
+#if defined(TAVRIK_X86_64)
+TAVRIK_TARGET_BEGIN("avx2,popcnt,bmi")
+namespace {
+namespace avx2 {
+// A compare's result is a vector whose bytes' top bits say which bytes are in.
+struct Ops {
+    static constexpr std::size_t kWidth = 32;
+    using Vec = __m256i;
+    using Cmp = __m256i;
+
+    TAVRIK_ALWAYS_INLINE static Vec load(const char* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
-    [[gnu::always_inline]] __attribute__((target("avx2"))) static std::uint64_t mask(__m256i a,
-                                                                                     __m256i b,
-                                                                                     __m256i c) {
-        return bits(_mm256_cmpeq_epi8(a, c), _mm256_cmpeq_epi8(b, c));
+    TAVRIK_ALWAYS_INLINE static Cmp equalTo(Vec v, char c) {
+        return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
     }
-    // The bytes that are, as signed numbers, at least `least`.
-    [[gnu::always_inline]] __attribute__((target("avx2"))) static std::uint64_t atLeast(__m256i a,
-                                                                                        __m256i b,
-                                                                                        int least) {
-        const __m256i below = _mm256_set1_epi8(static_cast<char>(least - 1));
-        return bits(_mm256_cmpgt_epi8(a, below), _mm256_cmpgt_epi8(b, below));
+    template <unsigned char kByte>
+    TAVRIK_ALWAYS_INLINE static Cmp equal(Vec v) {
+        return equalTo(v, static_cast<char>(kByte));
     }
-    [[gnu::always_inline]] __attribute__((target("avx2"))) static Masks of(const char* p,
-                                                                           char separator) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        const __m256i zero = _mm256_set1_epi8('0');
-        const __m256i nine = _mm256_set1_epi8(9);
-        const __m256i ta = _mm256_sub_epi8(a, zero);
-        const __m256i tb = _mm256_sub_epi8(b, zero);
-        Masks m;
-        m.digit = bits(_mm256_cmpeq_epi8(_mm256_min_epu8(ta, nine), ta),
-                       _mm256_cmpeq_epi8(_mm256_min_epu8(tb, nine), tb));
-        m.separator = mask(a, b, _mm256_set1_epi8(separator));
-        m.lf = mask(a, b, _mm256_set1_epi8('\n'));
-        m.space = mask(a, b, _mm256_set1_epi8(' '));
-        m.open = mask(a, b, _mm256_set1_epi8('('));
-        m.close = mask(a, b, _mm256_set1_epi8(')'));
-        m.lead = mask(a, b, _mm256_set1_epi8(static_cast<char>(0xC2)));
-        m.ab = mask(a, b, _mm256_set1_epi8(static_cast<char>(0xAB)));
-        m.bb = mask(a, b, _mm256_set1_epi8(static_cast<char>(0xBB)));
-        m.high = bits(a, b);
-        const __m256i dot = _mm256_set1_epi8('.');
-        const __m256i bang = _mm256_set1_epi8('!');
-        const __m256i question = _mm256_set1_epi8('?');
-        m.punct = bits(
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, dot), _mm256_cmpeq_epi8(a, bang)),
-                            _mm256_cmpeq_epi8(a, question)),
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, dot), _mm256_cmpeq_epi8(b, bang)),
-                            _mm256_cmpeq_epi8(b, question)));
-        // Signed bytes: 80..BF are -128..-65, C2 is -62, E0 -32, F0 -16, F5 -11.
-        const std::uint64_t c2 = atLeast(a, b, -62);
-        const std::uint64_t e0 = atLeast(a, b, -32);
-        const __m256i continuation = _mm256_set1_epi8(-64);
-        m.utf8.continuation =
-            bits(_mm256_cmpgt_epi8(continuation, a), _mm256_cmpgt_epi8(continuation, b));
-        m.utf8.lead2 = c2 & ~e0;
-        if (e0 != 0) {  // most blocks of Cyrillic text hold no longer character
-            const std::uint64_t f0 = atLeast(a, b, -16);
-            m.utf8.lead3 = e0 & ~f0;
-            m.utf8.lead4 = f0 & ~atLeast(a, b, -11);
+    template <unsigned char kFirst>
+    TAVRIK_ALWAYS_INLINE static Cmp atLeast(Vec v) {
+        if constexpr (kFirst == 0x80) {
+            return v;  // the top bit itself
+        } else {
+            return _mm256_cmpeq_epi8(
+                _mm256_max_epu8(v, _mm256_set1_epi8(static_cast<char>(kFirst))), v);
         }
-        return m;
+    }
+    template <unsigned char kFirst, unsigned char kLast>
+    TAVRIK_ALWAYS_INLINE static Cmp within(Vec v) {
+        if constexpr (kFirst == 0x80) {
+            // As signed numbers 80..kLast are the least of all.
+            return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(kLast + 1)), v);
+        } else {
+            const __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(kFirst)));
+            return _mm256_cmpeq_epi8(
+                _mm256_min_epu8(t, _mm256_set1_epi8(static_cast<char>(kLast - kFirst))), t);
+        }
+    }
+    TAVRIK_ALWAYS_INLINE static Cmp either(Cmp a, Cmp b) { return _mm256_or_si256(a, b); }
+    TAVRIK_ALWAYS_INLINE static std::uint64_t bits(Cmp c) {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(c));
     }
 };
+#include "masks.inl"
+struct Build {
+    TAVRIK_ALWAYS_INLINE static Masks of(const char* p, char separator) {
+        return masksOf<Ops, AllClasses, true>(p, separator);
+    }
+};
+}  // namespace avx2
+}  // namespace
+TAVRIK_TARGET_END
+
 #endif
 
-#if defined(TAVRIK_PASS_AVX2)
-// With AVX-512 a compare gives its 64 bits at once, in a mask register.
-struct Avx512Masks {
-#define TAVRIK_TARGET_AVX512 [[gnu::always_inline]] __attribute__((target("avx512f,avx512bw")))
-    TAVRIK_TARGET_AVX512 static std::uint64_t equal(__m512i v, char c) {
-        return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
-    }
-    // The bytes that are, as signed numbers, at least `least`.
-    TAVRIK_TARGET_AVX512 static std::uint64_t atLeast(__m512i v, int least) {
-        return _mm512_cmpge_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(least)));
-    }
-    TAVRIK_TARGET_AVX512 static Masks of(const char* p, char separator) {
-        const __m512i v = _mm512_loadu_si512(p);
-        Masks m;
-        m.digit =
-            _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
-        m.separator = equal(v, separator);
-        m.lf = equal(v, '\n');
-        m.space = equal(v, ' ');
-        m.open = equal(v, '(');
-        m.close = equal(v, ')');
-        m.lead = equal(v, static_cast<char>(0xC2));
-        m.ab = equal(v, static_cast<char>(0xAB));
-        m.bb = equal(v, static_cast<char>(0xBB));
-        m.high = _mm512_movepi8_mask(v);
-        m.punct = equal(v, '.') | equal(v, '!') | equal(v, '?');
-        // Signed bytes: 80..BF are -128..-65, C2 is -62, E0 -32, F0 -16, F5 -11.
-        m.utf8.continuation = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(-64));
-        const std::uint64_t e0 = atLeast(v, -32);
-        m.utf8.lead2 = atLeast(v, -62) & ~e0;
-        // Without a branch: the blocks of Cyrillic text that hold a longer
-        // character ("…") follow no pattern.
-        const std::uint64_t f0 = atLeast(v, -16);
-        m.utf8.lead3 = e0 & ~f0;
-        m.utf8.lead4 = f0 & ~atLeast(v, -11);
-        return m;
-    }
-#undef TAVRIK_TARGET_AVX512
-};
-#endif
+namespace {
 
 // Bit i of the result is bit i + shift of the 128 bits `high:low`.
 inline std::uint64_t ahead(std::uint64_t low, std::uint64_t high, unsigned shift) {
@@ -292,7 +140,7 @@ inline std::uint64_t behind(std::uint64_t high, std::uint64_t low, unsigned shif
 template <bool kPopcnt>
 inline std::int64_t bitCount(std::uint64_t x) {
     if constexpr (kPopcnt) {
-        return __builtin_popcountll(x);
+        return std::popcount(x);
     } else {
         // Without the POPCNT instruction std::popcount becomes a library
         // call; the classic bit-parallel count stays inline.
@@ -303,21 +151,12 @@ inline std::int64_t bitCount(std::uint64_t x) {
     }
 }
 
+// Whether the paragraph's last character, text[start, end), leaves it
+// without a row: an end mark, a space (a fault of its own) or a line break
+// (an empty paragraph).
 bool isEndMark(std::string_view text, std::size_t start, std::size_t end) {
-    if (end - start == 1) {
-        switch (text[start]) {
-            case ' ':
-            case '\n':
-            case '.':
-            case '!':
-            case '?':
-            case ')':
-                return true;
-            default:
-                return false;
-        }
-    }
-    return text.substr(start, end - start) == "\xE2\x80\xA6";  // …
+    const std::string_view c = text.substr(start, end - start);
+    return c == " " || c == "\n" || rules::isEndMark(c);
 }
 
 // A line break whose LF stands at `lf`: the paragraph tests. The character
@@ -437,8 +276,8 @@ struct Pass {
     bool timecodes = options.timecodes;
     bool frames = options.groups == 4;
     std::uint64_t previousLastSpace = 0;
-    // Of the block before: its non-ASCII bytes, spaces, and end marks
-    // (space, LF, ")", ".", "!", "?").
+    // Of the block before: its non-ASCII bytes, spaces, and the bytes that
+    // end a paragraph (space, LF and the one-byte end marks).
     std::uint64_t previousHigh = 0;
     std::uint64_t previousSpace = 0;
     std::uint64_t previousEnds = 0;
@@ -486,11 +325,11 @@ struct Pass {
 
     // The second part: the state the block before `begin` leaves.
     void resumeAfter(const Masks& before, const Masks& first) {
-        previousLastSpace = before.space >> (kBlock - 1);
-        previousHigh = before.high;
-        previousSpace = before.space;
-        previousEnds = before.space | before.lf | before.close | before.punct;
-        previousLeads = completeLeads(before.utf8, first.utf8.continuation);
+        previousLastSpace = before[kSpace] >> (kBlock - 1);
+        previousHigh = before[kHigh];
+        previousSpace = before[kSpace];
+        previousEnds = before[kSpace] | before[kLf] | before[kEndByte];
+        previousLeads = completeLeads(before.utf8(), first[kContinuation]);
         nextStart = begin;
     }
 
@@ -504,32 +343,32 @@ struct Pass {
     }
 
     // A main-pattern match at `start`: its place and its value.
-    [[gnu::always_inline]] void accept(std::size_t start) {
+    TAVRIK_ALWAYS_INLINE void accept(std::size_t start) {
         const std::size_t index = rows.timecodePlaces.size();
         rows.timecodePlaces.push_back(start);
         nextStart = start + length;
         const char* p = text.data() + start;
         const auto two = [p](std::size_t at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
-        if (options.groups == 4 && two(9) > 24 && !out.frameAbove24) {
+        if (options.groups == 4 && two(9) > rules::kFrameLimit && !out.frameAbove24) {
             out.frameAbove24 = index;
         }
         const int hours = two(0);
         const int minutes = two(3);
         const int seconds = two(6);
-        if (hours > 23 || minutes > 59 || seconds > 59) {
+        if (!rules::timeInRange(hours, minutes, seconds)) {
             out.general.push_back(index);  // the time rule decides
             out.values.push_back(0);
         } else {
-            out.values.push_back(hours * 3600 + minutes * 60 + seconds);
+            out.values.push_back(rules::secondsOfDay(hours, minutes, seconds));
         }
     }
 
     template <bool kPopcnt>
-    [[gnu::always_inline]] inline void block(const Masks& m, const Masks& next, std::size_t base) {
+    TAVRIK_ALWAYS_INLINE void block(const Masks& m, const Masks& next, std::size_t base) {
         // Without a branch on whether the block holds a separator: about
         // every other block of a transcript does.
         if (timecodes) {
-            const auto d = [&](unsigned k) { return ahead(m.digit, next.digit, k); };
+            const auto d = [&](unsigned k) { return ahead(m[kDigit], next[kDigit], k); };
             const auto s = [&](unsigned k) { return ahead(m.separator, next.separator, k); };
             std::uint64_t starts = d(0) & d(1) & s(2) & d(3) & d(4) & s(5) & d(6) & d(7);
             if (frames) {
@@ -556,27 +395,27 @@ struct Pass {
 
         PlaceIndex* const places = options.places;
         if (places != nullptr) {
-            const Continued leads = completeLeads(m.utf8, next.utf8.continuation);
+            const Continued leads = completeLeads(m.utf8(), next[kContinuation]);
             const std::uint64_t continued = continuedBytes(leads, previousLeads);
-            places->addBlock(*counter, base / kBlock, m.lf, ~continued,
-                             continued == m.utf8.continuation,
+            places->addBlock(*counter, base / kBlock, m[kLf], ~continued,
+                             continued == m[kContinuation],
                              [](std::uint64_t x) { return bitCount<kPopcnt>(x); });
             previousLeads = leads;
         }
 
         ScanCounts& counts = out.counts;
         // A space directly followed by a space, also across two blocks.
-        const std::uint64_t doubleSpaces = m.space & (m.space >> 1);
-        const std::uint64_t doubleAcross = previousLastSpace & m.space & 1U;
-        previousLastSpace = m.space >> (kBlock - 1);
+        const std::uint64_t doubleSpaces = m[kSpace] & (m[kSpace] >> 1);
+        const std::uint64_t doubleAcross = previousLastSpace & m[kSpace] & 1U;
+        previousLastSpace = m[kSpace] >> (kBlock - 1);
         // A break after two ASCII bytes: the one before the LF stands for
         // the CR, the paragraph's last character is the one before that.
         std::uint64_t quick =
-            m.lf & ~behind(m.high, previousHigh, 1) & ~behind(m.high, previousHigh, 2);
+            m[kLf] & ~behind(m[kHigh], previousHigh, 1) & ~behind(m[kHigh], previousHigh, 2);
         if (base == 0) {
             quick &= ~std::uint64_t{3};  // nothing, or only the CR, before the LF
         }
-        const std::uint64_t lastSpace = behind(m.space, previousSpace, 2);
+        const std::uint64_t lastSpace = behind(m[kSpace], previousSpace, 2);
         const std::uint64_t spaceBeforeBreak = quick & lastSpace;
         if ((doubleSpaces | doubleAcross | spaceBeforeBreak) != 0) {  // in few blocks
             counts.doubleSpace +=
@@ -594,11 +433,11 @@ struct Pass {
                 }
             }
         }
-        const std::uint64_t ends = m.space | m.lf | m.close | m.punct;
+        const std::uint64_t ends = m[kSpace] | m[kLf] | m[kEndByte];
         const std::uint64_t endMark = behind(ends, previousEnds, 2);
         // The rows in text order: the quick breaks without an end mark, and
         // the other breaks, decided one by one.
-        const std::uint64_t slow = m.lf & ~quick;
+        const std::uint64_t slow = m[kLf] & ~quick;
         const std::uint64_t quickRows = quick & ~endMark;
         if (slow == 0) {
             rows.noEndMarkPlaces.pushBits(quickRows, base - 2);
@@ -616,26 +455,28 @@ struct Pass {
             }
         }
         // Brackets and guillemets, in few blocks.
-        if ((m.open | m.close | m.lead) != 0) {
-            const std::uint64_t quoteOpen = m.lead & ahead(m.ab, next.ab, 1);
-            const std::uint64_t quoteClose = m.lead & ahead(m.bb, next.bb, 1);
-            counts.openBracket += bitCount<kPopcnt>(m.open);
-            counts.closeBracket += bitCount<kPopcnt>(m.close);
+        if ((m[kOpenBracket] | m[kCloseBracket] | m[kQuoteLead]) != 0) {
+            const std::uint64_t quoteOpen =
+                m[kQuoteLead] & ahead(m[kOpenQuoteTail], next[kOpenQuoteTail], 1);
+            const std::uint64_t quoteClose =
+                m[kQuoteLead] & ahead(m[kCloseQuoteTail], next[kCloseQuoteTail], 1);
+            counts.openBracket += bitCount<kPopcnt>(m[kOpenBracket]);
+            counts.closeBracket += bitCount<kPopcnt>(m[kCloseBracket]);
             counts.openQuote += bitCount<kPopcnt>(quoteOpen);
             counts.closeQuote += bitCount<kPopcnt>(quoteClose);
             if (marks != nullptr) {
-                marks->add(base, m.open, m.close, quoteOpen, quoteClose);
+                marks->add(base, m[kOpenBracket], m[kCloseBracket], quoteOpen, quoteClose);
             } else {
-                if ((m.open | m.close) != 0) {
-                    feed(out.brackets, m.open, m.close, base);
+                if ((m[kOpenBracket] | m[kCloseBracket]) != 0) {
+                    feed(out.brackets, m[kOpenBracket], m[kCloseBracket], base);
                 }
                 if ((quoteOpen | quoteClose) != 0) {
                     feed(out.quotes, quoteOpen, quoteClose, base);
                 }
             }
         }
-        previousHigh = m.high;
-        previousSpace = m.space;
+        previousHigh = m[kHigh];
+        previousSpace = m[kSpace];
         previousEnds = ends;
     }
 };
@@ -693,17 +534,28 @@ void passPortable(Pass& pass) {
 #endif
 }
 
-#if defined(TAVRIK_PASS_AVX2)
-__attribute__((target("avx2,popcnt,bmi,bmi2"))) void passAvx2(Pass& pass) {
-    TAVRIK_PASS_LOOP(pass, Avx2Masks, true);
+void passScalar(Pass& pass) {
+    TAVRIK_PASS_LOOP(pass, ScalarMasks, false);
 }
 
-__attribute__((target("avx512f,avx512bw,avx2,popcnt,bmi,bmi2"))) void passAvx512(Pass& pass) {
-    TAVRIK_PASS_LOOP(pass, Avx512Masks, true);
+}  // namespace
+
+#if defined(TAVRIK_X86_64)
+TAVRIK_TARGET_BEGIN("avx2,popcnt,bmi")
+namespace {
+namespace avx2 {
+void pass(Pass& pass) {
+    TAVRIK_PASS_LOOP(pass, Build, true);
 }
+}  // namespace avx2
+}  // namespace
+TAVRIK_TARGET_END
+
 #endif
 
 #undef TAVRIK_PASS_LOOP
+
+namespace {
 
 PassCode chosenCode = PassCode::Widest;
 std::size_t splitFrom = std::size_t{2} << 20;
@@ -711,16 +563,12 @@ std::size_t splitFrom = std::size_t{2} << 20;
 using PassCodeFunction = void (*)(Pass&);
 
 PassCodeFunction chosenFunction() {
-#if defined(TAVRIK_PASS_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                             __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    static const bool avx512 =
-        avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    if (avx512 && chosenCode == PassCode::Widest) {
-        return passAvx512;
+    if (chosenCode == PassCode::Scalar) {
+        return passScalar;
     }
-    if (avx2 && chosenCode != PassCode::Portable) {
-        return passAvx2;
+#if defined(TAVRIK_X86_64)
+    if (cpuHasAvx2() && chosenCode == PassCode::Widest) {
+        return avx2::pass;
     }
 #endif
     return passPortable;

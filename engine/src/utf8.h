@@ -13,24 +13,35 @@
 
 namespace tavrik::utf8 {
 
-inline bool isContinuation(unsigned char b) {
-    return (b & 0xC0U) == 0x80U;
+// A run of byte values, both ends included.
+struct ByteRange {
+    unsigned char first;
+    unsigned char last;
+    constexpr bool holds(unsigned char b) const { return b >= first && b <= last; }
+};
+
+// The bytes that continue a character, and the lead bytes of characters of
+// two, three and four bytes. Every reader of characters (the stepping below,
+// the pass's byte classes, the place index) takes them from here.
+inline constexpr ByteRange kContinuation{0x80, 0xBF};
+inline constexpr ByteRange kLead2{0xC2, 0xDF};
+inline constexpr ByteRange kLead3{0xE0, 0xEF};
+inline constexpr ByteRange kLead4{0xF0, 0xF4};
+
+constexpr bool isContinuation(unsigned char b) {
+    return kContinuation.holds(b);
+}
+
+// The bytes a character that starts with `b` announces: 1 for ASCII and
+// for a byte that leads no character.
+constexpr std::size_t announced(unsigned char b) {
+    return kLead2.holds(b) ? 2 : kLead3.holds(b) ? 3 : kLead4.holds(b) ? 4 : 1;
 }
 
 // Length in bytes of the character that starts at `pos`; pos < s.size().
 inline std::size_t charLength(std::string_view s, std::size_t pos) {
-    const auto b = static_cast<unsigned char>(s[pos]);
-    if (b < 0x80U) {
-        return 1;
-    }
-    std::size_t need = 0;
-    if (b >= 0xC2U && b <= 0xDFU) {
-        need = 2;
-    } else if (b >= 0xE0U && b <= 0xEFU) {
-        need = 3;
-    } else if (b >= 0xF0U && b <= 0xF4U) {
-        need = 4;
-    } else {
+    const std::size_t need = announced(static_cast<unsigned char>(s[pos]));
+    if (need == 1) {
         return 1;
     }
     if (need > s.size() - pos) {

@@ -286,7 +286,7 @@ TEST(WholeCheck, TextReadInTwoPartsAgreesWithTheReferenceModel) {
         "(",        ")",        "«",        "»",        "…",        "слово",    "текст",
         "😀",        "\xC2",     "\x80",     "!",        ".",        "word"};
     std::mt19937 random(5151);
-    for (const PassCode code : {PassCode::Portable, PassCode::Avx2, PassCode::Widest}) {
+    for (const PassCode code : {PassCode::Scalar, PassCode::Portable, PassCode::Widest}) {
         tavrik::detail::usePassCode(code);
         for (int iteration = 0; iteration < 60; ++iteration) {
             const std::size_t size = 8192 + random() % 20480;
@@ -314,14 +314,14 @@ TEST(WholeCheck, NarrowerPassesAgreeWithTheReferenceModel) {
         Chosen& operator=(const Chosen&) = delete;
     };
     {
-        SCOPED_TRACE("AVX2 pass");
-        const Chosen chosen(PassCode::Avx2);
-        agreeOnRandomTexts(4343);
-    }
-    {
         SCOPED_TRACE("portable pass");
         const Chosen chosen(PassCode::Portable);
         agreeOnRandomTexts(4444);
+    }
+    {
+        SCOPED_TRACE("scalar pass");
+        const Chosen chosen(PassCode::Scalar);
+        agreeOnRandomTexts(4545);
     }
 }
 
@@ -346,7 +346,7 @@ TEST(WholeCheck, DenseTimecodesAgreeWithTheReferenceModel) {
         {"10.20.30.40 ", 400, {tavrik::Separator::Dot, true, 60}},
         {"00-00-00-\r\n", 600, {tavrik::Separator::Hyphen, false, 60}},
     };
-    for (const PassCode code : {PassCode::Portable, PassCode::Avx2, PassCode::Widest}) {
+    for (const PassCode code : {PassCode::Scalar, PassCode::Portable, PassCode::Widest}) {
         tavrik::detail::usePassCode(code);
         for (const Case& c : cases) {
             std::string text;

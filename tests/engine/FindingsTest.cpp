@@ -270,10 +270,10 @@ TEST(Findings, PlacesCountedLaterAgree) {
 template <typename Body>
 void withEveryPass(Body body) {
     using tavrik::detail::PassCode;
-    for (const PassCode code : {PassCode::Portable, PassCode::Avx2, PassCode::Widest}) {
-        SCOPED_TRACE(code == PassCode::Portable ? "portable pass"
-                     : code == PassCode::Avx2   ? "AVX2 pass"
-                                                : "widest pass");
+    for (const PassCode code : {PassCode::Scalar, PassCode::Portable, PassCode::Widest}) {
+        SCOPED_TRACE(code == PassCode::Scalar     ? "scalar pass"
+                     : code == PassCode::Portable ? "portable pass"
+                                                  : "widest pass");
         tavrik::detail::usePassCode(code);
         body();
     }
