@@ -1135,6 +1135,20 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         QCOMPARE(place.size, expectedSize);
     }
 
+    // On a screen smaller than the window's minimum size the size is cut to
+    // the screen and then raised to the minimum again (it never goes below
+    // it), also when the stored size was larger than both.
+    void clampedSizeIsRaisedToTheMinimumOnASmallScreen() {
+        const QList<tavrik::app::ScreenArea> screens{
+            {QRect(0, 0, 640, 480), QRect(0, 0, 640, 450)}};
+        for (const QSize stored : {QSize(5000, 5000), QSize(700, 500), QSize(900, 300)}) {
+            const tavrik::app::WindowPlace place =
+                tavrik::app::fitToScreens(QPoint(10, 10), stored, QSize(800, 600), screens, 0);
+            QCOMPARE(place.size, QSize(800, 600));
+            QCOMPARE(place.position, QPoint(10, 10));
+        }
+    }
+
     void settingsAreWrittenOnceAtTheEnd() {
         openForm();
         control<QRadioButton>("RadioButton3")->setChecked(true);
