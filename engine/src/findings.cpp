@@ -11,6 +11,7 @@
 #include <charconv>
 
 #include "places.h"
+#include "platform.h"
 #include "rows.h"
 #include "tavrik/engine.h"
 #include "utf8.h"
@@ -116,7 +117,7 @@ class RowSource {
     void prefetch() const {
         const std::string_view text = result_.text();
         if (place_.byte < text.size()) {
-            __builtin_prefetch(text.data() + place_.byte / 64 * 64);
+            TAVRIK_PREFETCH(text.data() + place_.byte / 64 * 64);
         }
     }
 
@@ -197,8 +198,8 @@ class SpaceFaults {
         ahead_ = index_->nextSpaceBlock(ahead_ + 1);
         if (ahead_ < index_->blockCount()) {
             const char* bytes = text_.data() + ahead_ * detail::PlaceIndex::kBlock;
-            __builtin_prefetch(bytes);
-            __builtin_prefetch(bytes + 63);
+            TAVRIK_PREFETCH(bytes);
+            TAVRIK_PREFETCH(bytes + 63);
         }
     }
 

@@ -9,6 +9,18 @@
 #define TAVRIK_ALWAYS_INLINE [[gnu::always_inline]] inline
 #endif
 
+// A hint to bring the cache line at `p` in.
+#if defined(_MSC_VER) && !defined(__clang__)
+#if defined(_M_X64)
+#include <intrin.h>
+#define TAVRIK_PREFETCH(p) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0)
+#else
+#define TAVRIK_PREFETCH(p) static_cast<void>(p)
+#endif
+#else
+#define TAVRIK_PREFETCH(p) __builtin_prefetch(p)
+#endif
+
 // x86-64 builds carry the AVX2 code, chosen at run time; SSE2 is part of
 // every x86-64 processor.
 #if defined(__x86_64__) || defined(_M_X64)
