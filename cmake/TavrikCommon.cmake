@@ -2,7 +2,11 @@
 
 # Warnings for our own targets; third-party headers come in as system includes.
 function(tavrik_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /permissive-)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  endif()
 endfunction()
 
 # Fails the configuration when a source of the given folder includes a Qt header.

@@ -13,6 +13,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev file
   python3 poppler-utils patch
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav sox
+  g++-mingw-w64-x86-64-posix wine64 googletest nsis
 )
 
 missing=()
