@@ -2,7 +2,9 @@
 # Sets up a Debian 12 machine and runs every test: the code style check, a
 # normal build with its tests, the package and its desktop files, the same
 # tests built with AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# tests that run threads built with ThreadSanitizer.
+# tests that run threads built with ThreadSanitizer; the engine and its
+# tests cross-built for Windows and run under Wine, and the Windows
+# installer script compiled on placeholder files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -67,3 +69,21 @@ CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DTAVRIK_FUZZ=ON -DTAVRIK_BUILD_TESTS=OFF -DTAVRIK_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target check_fuzz -j"$jobs"
 build-fuzz/tests/fuzz/check_fuzz -runs=20000 -max_len=512 -seed=1
+
+# The engine and its GoogleTest suite for Windows (MinGW-w64, GoogleTest
+# from its sources), run under Wine in a prefix of the build's own; and the
+# installer script, compiled on placeholder files so that it cannot rot.
+windows_start=$(date +%s)
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTAVRIK_ENGINE_ONLY=ON >/dev/null
+cmake --build build-windows -j"$jobs"
+(cd build-windows && ctest --output-on-failure)
+stage=$(mktemp -d)
+mkdir -p "$stage/platforms"
+for f in tavrik.exe tavrik-check.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll; do
+  echo placeholder >"$stage/$f"
+done
+makensis -V2 -DSTAGE="$stage" -DOUTFILE="$PWD/build-windows/tavrik-setup.exe" packaging/windows/tavrik.nsi
+rm -rf "$stage"
+test -s build-windows/tavrik-setup.exe
+echo "Windows step: $(($(date +%s) - windows_start)) s"
