@@ -104,6 +104,7 @@ void TMyThread::run() {
 
 void TMyThread::countOnWindowThread() {
     if (counter_) {
+        counter_->handOverReached(this);
         counter_->CountSigns();
     }
 }
@@ -116,6 +117,7 @@ CharCounter::~CharCounter() {
     // window's event loop has stopped. Cut each thread off from this counter,
     // run its hand-over here (it now does nothing) until the thread has
     // ended, and free it: no thread outlives the counter.
+    waiting_ = nullptr;
     const QSet<TMyThread*> pending = std::exchange(threads_, {});
     for (TMyThread* thread : pending) {
         thread->counter_ = nullptr;
@@ -132,15 +134,35 @@ CharCounter::~CharCounter() {
 
 void CharCounter::memo2Change() {
     ++changeSerial_;
+    if (waiting_ != nullptr) {
+        // A thread still waits for its hand-over, and its count reads the
+        // text as it is then: this change is counted with it. However many
+        // changes come in one turn of the event loop (a recolouring of a
+        // large document makes thousands), one thread carries them all.
+        return;
+    }
     auto* thread = new TMyThread(this);
     threads_.insert(thread);
-    connect(thread, &QObject::destroyed, this, [this, thread] { threads_.remove(thread); });
+    connect(thread, &QObject::destroyed, this, [this, thread] {
+        threads_.remove(thread);
+        if (waiting_ == thread) {
+            waiting_ = nullptr;
+        }
+    });
+    waiting_ = thread;
     thread->start(QThread::IdlePriority);
     // A started thread cannot end before this thread has run its hand-over,
     // so a thread that is not running now was never created (Qt has warned).
     // The counts are refreshed at the next change.
     if (!thread->isRunning()) {
         delete thread;
+    }
+}
+
+void CharCounter::handOverReached(TMyThread* thread) {
+    // From here on the count runs: a later change needs a thread of its own.
+    if (waiting_ == thread) {
+        waiting_ = nullptr;
     }
 }
 

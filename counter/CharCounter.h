@@ -1,9 +1,11 @@
 // Live character counts of the editor's text.
 //
-// Every change of the editor starts a TMyThread; the thread hands CountSigns
-// to the window's thread and waits until it has run there. CountSigns counts
-// the editor's text of that moment, so after a burst of changes the counts are
-// those of the final text, and a burst is counted once, not once per change.
+// A change of the editor starts a TMyThread unless one is already waiting for
+// its hand-over; the thread hands CountSigns to the window's thread and waits
+// until it has run there. CountSigns counts the editor's text of that moment,
+// so after a burst of changes the counts are those of the final text, a burst
+// is counted once, and at most one thread waits whatever the number of
+// changes (each thread has an event dispatcher and its file descriptors).
 // The counts themselves are kept change by change (SignTally), so a count on
 // a large text costs what the changes touched, not a walk over the text.
 //
@@ -70,7 +72,7 @@ class CharCounter : public QObject {
     // Lets every counter thread still waiting end before the counter goes.
     ~CharCounter() override;
 
-    // memo2Change: starts a TMyThread.
+    // memo2Change: starts a TMyThread, unless one is still waiting.
     void memo2Change();
     // Runs on the window's thread: counts the editor's current text and emits
     // countsChanged (skipped when nothing changed since the last count).
@@ -85,8 +87,13 @@ class CharCounter : public QObject {
     void countsChanged(tavrik::SignCounts counts);
 
   private:
+    friend class TMyThread;
+    // The thread's hand-over has begun: it is no longer the waiting one.
+    void handOverReached(TMyThread* thread);
+
     QPointer<QPlainTextEdit> editor_;
-    QSet<TMyThread*> threads_;  // started and not yet freed
+    QSet<TMyThread*> threads_;        // started and not yet freed
+    TMyThread* waiting_ = nullptr;    // started, its hand-over not yet run
     SignTally* tally_;          // child: follows the editor's document
     SignCounts counts_;
     // memo2Change bumps the change serial; CountSigns skips when it has

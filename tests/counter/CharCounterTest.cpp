@@ -1,9 +1,11 @@
 // The character counts of the status bar and the threads that hand them over.
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <memory>
 
 #include "CharCounter.h"
@@ -45,6 +47,7 @@ class CharCounterTest : public QObject {
     void burstEndsWithTheFinalCounts();
     void laterChangesAreCountedAgain();
     void counterGoesWhileThreadsWait();
+    void manyEditsInOneTurnKeepThreadsBounded();
     void editorGoesBeforeTheCount();
 };
 
@@ -152,7 +155,7 @@ void CharCounterTest::counterGoesWhileThreadsWait() {
     for (int i = 0; i < 20; ++i) {
         f.editor->insertPlainText(QStringLiteral("x"));
     }
-    QCOMPARE(f.counter->pendingThreads(), 20);
+    QCOMPARE(f.counter->pendingThreads(), 1);  // one thread carries the burst
     QSignalSpy spy(f.counter.get(), &CharCounter::countsChanged);
     f.counter.reset();
     QCOMPARE(spy.count(), 0);
@@ -161,6 +164,49 @@ void CharCounterTest::counterGoesWhileThreadsWait() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(spy.count(), 0);
+}
+
+namespace {
+
+// The threads of this process, as the system counts them (Linux).
+int systemThreadCount() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
+                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                .size());
+}
+
+}  // namespace
+
+void CharCounterTest::manyEditsInOneTurnKeepThreadsBounded() {
+    // A recolouring of a large document is thousands of edits in one turn;
+    // a thread each, with its own event dispatcher, ran out of descriptors.
+    Fixture f;
+    // A hundred lines of a hundred letters (short lines: quick to lay out).
+    QStringList lines(100, QString(100, QLatin1Char('a')));
+    f.editor->setPlainText(lines.join(QLatin1Char('\n')));
+    QTRY_COMPARE(f.counter->pendingThreads(), 0);
+    const int before = systemThreadCount();
+    QTextCursor cursor(f.editor->document());
+    int mostPending = 0;
+    int mostThreads = 0;
+    for (int i = 0; i < 10'000; ++i) {
+        const int at = i / 100 * 101 + i % 100;
+        cursor.setPosition(at);
+        cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+        cursor.insertText(i % 2 == 0 ? QStringLiteral("b") : QStringLiteral(" "));
+        mostPending = std::max(mostPending, static_cast<int>(f.counter->pendingThreads()));
+        if (i % 1000 == 0) {
+            mostThreads = std::max(mostThreads, systemThreadCount());
+        }
+    }
+    QCOMPARE(mostPending, 1);
+    QVERIFY2(mostThreads <= before + 1, qPrintable(QStringLiteral("%1 threads, %2 before")
+                                                       .arg(mostThreads)
+                                                       .arg(before)));
+    // The one count reads the text as it is when it runs: exact.
+    QTRY_COMPARE(f.counter->pendingThreads(), 0);
+    QCOMPARE(f.counter->counts(), tavrik::countSigns(*f.editor->document()));
+    QCOMPARE(f.counter->counts(), (SignCounts{10'000, 5'000}));
 }
 
 void CharCounterTest::editorGoesBeforeTheCount() {
