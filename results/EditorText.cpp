@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
 #include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -9,10 +11,11 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextLayout>
-#include <utility>
-#include <vector>
+#include <algorithm>
+#include <limits>
 
 #include "Colours.h"
+#include "EditorHighlights.h"
 
 namespace tavrik::ui {
 
@@ -24,20 +27,13 @@ constexpr bool isBreak(char16_t c) {
            c == 0xFDD0 /* beginning of frame */ || c == 0xFDD1 /* end of frame */;
 }
 
-void colourRange(QTextDocument& document, int from, int to, const QColor& colour) {
-    QTextCursor cursor(&document);
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    QTextCharFormat format;
-    format.setForeground(colour);
-    cursor.mergeCharFormat(format);
-}
-
 // The start of the last displayed line of the editor that wholly holds an
-// occurrence of `needle` in `haystack` (editorSearchText of its document), or
-// -1. Occurrences are tried from the end backwards, so the first one that
-// fits in its line gives the answer; a text with a line break fits nowhere.
-int lastLineStartHolding(QPlainTextEdit& editor, const QString& haystack, const QString& needle) {
+// occurrence of `needle` in `haystack` (editorSearchText of its document),
+// at `markedAt` or before (-1: anywhere), or -1. Occurrences are tried from
+// there backwards, so the first one that fits in its line gives the answer;
+// a text with a line break fits nowhere.
+int lastLineStartHolding(QPlainTextEdit& editor, const QString& haystack, const QString& needle,
+                         qsizetype markedAt) {
     if (needle.isEmpty() || needle.contains(QLatin1Char('\n'))) {
         return -1;
     }
@@ -45,7 +41,7 @@ int lastLineStartHolding(QPlainTextEdit& editor, const QString& haystack, const 
     const bool wrapped = editor.lineWrapMode() != QPlainTextEdit::NoWrap;
     QAbstractTextDocumentLayout* documentLayout = document.documentLayout();
     const qsizetype length = needle.size();
-    for (qsizetype at = haystack.lastIndexOf(needle); at >= 0;
+    for (qsizetype at = haystack.lastIndexOf(needle, markedAt); at >= 0;
          at = at == 0 ? -1 : haystack.lastIndexOf(needle, at - 1)) {
         const auto start = static_cast<int>(at);
         if (!wrapped) {
@@ -78,13 +74,48 @@ int lastLineStartHolding(QPlainTextEdit& editor, const QString& haystack, const 
     return -1;
 }
 
+// With word wrap off a line runs on to the right: the view scrolls sideways
+// so that the mark [from, to) is in it, when it is not already (the caret at
+// its line's start may be far to the left of it).
+void scrollSideways(QPlainTextEdit& editor, int from, int to) {
+    if (editor.lineWrapMode() != QPlainTextEdit::NoWrap) {
+        return;
+    }
+    QTextDocument& document = *editor.document();
+    const int end = std::min(to, document.characterCount() - 1);
+    if (from < 0 || from > end) {
+        return;
+    }
+    QTextCursor start(&document);
+    start.setPosition(from);
+    QTextCursor finish(&document);
+    finish.setPosition(end);
+    if (start.block() != finish.block()) {
+        finish = start;
+        finish.movePosition(QTextCursor::EndOfBlock);
+    }
+    const int width = editor.viewport()->width();
+    const int left = editor.cursorRect(start).left();
+    const int right = editor.cursorRect(finish).right();
+    if (left >= 0 && right <= width) {
+        return;
+    }
+    QScrollBar* bar = editor.horizontalScrollBar();
+    // The mark's start a quarter of the view in, or its end at the view's
+    // right edge when the mark is short enough for that to show it whole.
+    const int span = right - left;
+    const int inset = span < width ? std::min(width / 4, width - span - 1) : 0;
+    bar->setValue(bar->value() + left - std::max(inset, 0));
+}
+
 // The editor lays its lines out as they come into view, and only then learns
 // how wide they are. A line wider than the view, newly scrolled in, brings the
 // horizontal scroll bar, which then covers the caret's line at the bottom of
 // the view. What is in view is laid out now, so the scroll bar's new range is
-// known; the scroll area shows the bar in a queued call, and the caret is
-// brought into view once more in the call queued after it.
-void settleView(QPlainTextEdit& editor) {
+// known; the scroll area shows the bar in a queued call, and the caret (then
+// the mark, sideways) is brought into view once more in the call queued
+// after it.
+void settleView(QPlainTextEdit& editor, int from, int to) {
     QAbstractTextDocumentLayout* documentLayout = editor.document()->documentLayout();
     const int viewHeight = editor.viewport()->height();
     QTextBlock block = editor.cursorForPosition(QPoint(0, 0)).block();
@@ -94,98 +125,60 @@ void settleView(QPlainTextEdit& editor) {
             shown += documentLayout->blockBoundingRect(block).height();
         }
     }
+    scrollSideways(editor, from, to);
+    QPointer<QPlainTextEdit> view(&editor);
+    QPointer<QTextDocument> document(editor.document());
     QMetaObject::invokeMethod(
-        &editor, [view = &editor] { view->ensureCursorVisible(); }, Qt::QueuedConnection);
+        &editor,
+        [view, document, from, to] {
+            if (!view || view->document() != document) {
+                return;
+            }
+            view->ensureCursorVisible();
+            scrollSideways(*view, from, to);
+        },
+        Qt::QueuedConnection);
 }
 
-// Selects and reddens the first occurrence of `text`, then puts the caret at
-// the start of the last displayed line that holds it. False when absent.
-bool markText(QPlainTextEdit& editor, const QString& text) {
-    if (text.isEmpty()) {
-        return false;
-    }
+// Paints [from, to) red as the editor's found mark, selects it, then puts the
+// caret at the start of the last displayed line that holds its text: a mark
+// at a finding's place (`atPlace`) its own line, a mark found by search the
+// last line anywhere that holds the same text.
+void markRange(QPlainTextEdit& editor, const QString& haystack, int from, int to, bool atPlace) {
     QTextDocument& document = *editor.document();
-    const QString haystack = editorSearchText(document);
-    const qsizetype first = haystack.indexOf(text);
-    if (first < 0) {
-        return false;
-    }
-    const auto from = static_cast<int>(first);
-    const auto to = static_cast<int>(first + text.size());
-    colourRange(document, from, to, kRed);
-
     QTextCursor cursor(&document);
     cursor.setPosition(from);
     cursor.setPosition(to, QTextCursor::KeepAnchor);
+
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = cursor;
+    mark.format.setForeground(kRed);
+    EditorHighlights::of(editor).set(EditorHighlights::Layer::FoundMark, {mark});
+
     editor.setTextCursor(cursor);
     editor.ensureCursorVisible();
 
-    const int lineStart = lastLineStartHolding(editor, haystack, text);
+    const QString text = haystack.mid(from, to - from);
+    const int lineStart = lastLineStartHolding(editor, haystack, text, atPlace ? from : -1);
     if (lineStart >= 0) {
         cursor.setPosition(lineStart);
         editor.setTextCursor(cursor);
         editor.ensureCursorVisible();
     }
-    settleView(editor);
-    return true;
+    settleView(editor, from, to);
 }
 
-// Gives the whole text black. Any change of character format makes the
-// editor lay out the changed stretch again, so only the stretches that do not
-// already show black are merged: after an earlier navigation just its red
-// mark. Text without a colour of its own shows the editor's text colour; where
-// that is black it counts as black already, so a pasted text with no colours
-// costs no merge at all. Whether a format shows black is decided once per
-// format the document holds, not once per stretch of text; when none of them
-// shows another colour there is nothing to walk.
-void blackenAll(QPlainTextEdit& editor) {
-    QTextDocument& document = *editor.document();
-    const QColor black(Qt::black);
-    const bool automaticIsBlack = editor.palette().color(QPalette::Text) == black;
-    const QList<QTextFormat> formats = document.allFormats();
-    std::vector<bool> coloured(static_cast<std::size_t>(formats.size()), false);
-    bool anyColoured = false;
-    for (qsizetype i = 0; i < formats.size(); ++i) {
-        const QTextFormat& format = formats[i];
-        if (!format.isCharFormat()) {
-            continue;
-        }
-        const QBrush foreground = format.toCharFormat().foreground();
-        const bool isBlack =
-            format.hasProperty(QTextFormat::ForegroundBrush)
-                ? foreground.style() == Qt::SolidPattern && foreground.color() == black
-                : automaticIsBlack;
-        coloured[static_cast<std::size_t>(i)] = !isBlack;
-        anyColoured = anyColoured || !isBlack;
+// Where `needle` stands at a finding's place `place`: the occurrence that
+// holds the place, or one that starts just after it (a timecode's place is
+// that of its match, which may begin with what the timecode is trimmed of).
+qsizetype occurrenceAt(const QString& haystack, const QString& needle, int place) {
+    constexpr qsizetype kLeadingSlack = 8;
+    if (needle.isEmpty() || place < 0 || place >= haystack.size()) {
+        return -1;
     }
-    if (!anyColoured) {
-        return;
-    }
-    const auto isColoured = [&](int index) {
-        return index >= 0 && static_cast<std::size_t>(index) < coloured.size() &&
-               coloured[static_cast<std::size_t>(index)];
-    };
-    std::vector<std::pair<int, int>> stretches;  // [from, to) not explicitly black
-    int from = -1;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const bool isBlack = !isColoured(fragment.charFormatIndex());
-            if (!isBlack && from < 0) {
-                from = fragment.position();
-            } else if (isBlack && from >= 0) {
-                stretches.emplace_back(from, fragment.position());
-                from = -1;
-            }
-        }
-    }
-    if (from >= 0) {
-        stretches.emplace_back(from, document.characterCount() - 1);
-    }
-    // Each stretch its own edit, so the editor lays out only what changed.
-    for (const auto& [begin, end] : stretches) {
-        colourRange(document, begin, end, black);
-    }
+    const qsizetype from = std::max<qsizetype>(0, place - needle.size() + 1);
+    const qsizetype at = haystack.indexOf(needle, from);
+    return at >= 0 && at <= place + kLeadingSlack ? at : -1;
 }
 
 }  // namespace
@@ -236,18 +229,63 @@ QString toEditorText(const QString& engineText) {
     return text;
 }
 
-void navigateToText(QPlainTextEdit& editor, const QString& cellText) {
-    QTextDocument& document = *editor.document();
-    blackenAll(editor);
-
-    QTextCursor start(&document);
-    editor.setTextCursor(start);
-
-    markText(editor, toEditorText(cellText));
+int editorPosition(std::string_view checkText, std::uint64_t byteOffset) {
+    const std::size_t end = std::min<std::uint64_t>(byteOffset, checkText.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(checkText.data());
+    qsizetype position = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        const unsigned char c = bytes[i];
+        if ((c & 0xC0) == 0x80) {
+            continue;  // inside a character
+        }
+        if (c == '\n' && i > 0 && bytes[i - 1] == '\r') {
+            continue;  // CR LF is one break in the editor
+        }
+        position += c >= 0xF0 ? 2 : 1;  // four bytes: a surrogate pair
+    }
+    return static_cast<int>(std::min<qsizetype>(position, std::numeric_limits<int>::max()));
 }
 
-bool markFirstOccurrence(QPlainTextEdit& editor, const QString& text) {
-    return markText(editor, toEditorText(text));
+void clearFoundMark(QPlainTextEdit& editor) {
+    EditorHighlights::of(editor).clear(EditorHighlights::Layer::FoundMark);
+}
+
+void navigateToText(QPlainTextEdit& editor, const QString& cellText, int place) {
+    clearFoundMark(editor);
+    QTextDocument& document = *editor.document();
+    editor.setTextCursor(QTextCursor(&document));
+
+    const QString needle = toEditorText(cellText);
+    const QString haystack = editorSearchText(document);
+    const qsizetype at = occurrenceAt(haystack, needle, place);
+    if (at >= 0) {
+        markRange(editor, haystack, static_cast<int>(at), static_cast<int>(at + needle.size()),
+                  true);
+    } else if (place >= 0 && place < haystack.size() && !needle.isEmpty()) {
+        // The text at the place reads otherwise (a snippet that stands for a
+        // pair of marks by a space): the place's own character is marked.
+        markRange(editor, haystack, place, place + 1, true);
+    } else if (const qsizetype first = needle.isEmpty() ? -1 : haystack.indexOf(needle);
+               first >= 0) {
+        markRange(editor, haystack, static_cast<int>(first),
+                  static_cast<int>(first + needle.size()), false);
+    }
+}
+
+bool markFirstOccurrence(QPlainTextEdit& editor, const QString& text, int place) {
+    const QString needle = toEditorText(text);
+    const QString haystack = editorSearchText(*editor.document());
+    qsizetype at = occurrenceAt(haystack, needle, place);
+    const bool atPlace = at >= 0;
+    if (at < 0 && !needle.isEmpty()) {
+        at = haystack.indexOf(needle);
+    }
+    if (at < 0) {
+        return false;
+    }
+    markRange(editor, haystack, static_cast<int>(at), static_cast<int>(at + needle.size()),
+              atPlace);
+    return true;
 }
 
 }  // namespace tavrik::ui

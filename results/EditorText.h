@@ -7,7 +7,9 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 class QTextDocument;
 class QPlainTextEdit;
@@ -28,16 +30,31 @@ std::string editorCheckText(const QString& rawText);
 // a CR at its very end, cut from its LF, is the break as well.
 QString toEditorText(const QString& engineText);
 
-// Navigation from a results cell: the whole text black, then the first
-// occurrence of `cellText` selected and red, the caret at the start of the
-// last displayed line (word wrap counts) that holds it, scrolled into view.
-// When the text spans a line break the red occurrence stays selected; when it
-// is empty or absent the text is only turned black and the caret goes to 0.
-void navigateToText(QPlainTextEdit& editor, const QString& cellText);
+// The editor position of a place given in bytes of the text a check ran on
+// (editorCheckText of the document then): characters counted in UTF-16 units,
+// each CR LF one break.
+int editorPosition(std::string_view checkText, std::uint64_t byteOffset);
 
-// The frame-number mark: the first occurrence of `text` selected and red, the
-// caret at the start of the last displayed line that holds it, scrolled into
-// view. The rest of the text keeps its colours. False when it does not occur.
-bool markFirstOccurrence(QPlainTextEdit& editor, const QString& text);
+// Navigation from a results cell: the earlier mark cleared, then `cellText`
+// selected and marked red, the caret at the start of the last displayed line
+// (word wrap counts) that holds it, scrolled into view, with word wrap off
+// sideways too. The mark is the editor's view of the text (an extra
+// selection, EditorHighlights): the document, its formats and its undo
+// history stay as they are.
+//
+// Which occurrence: with a finding's `place` (an editor position, -1 for
+// none), the one at that place; where the text there reads otherwise, the
+// place's own character. Without a place, the first occurrence. When the
+// text spans a line break the marked occurrence stays selected; when it is
+// empty or absent nothing is marked and the caret goes to 0.
+void navigateToText(QPlainTextEdit& editor, const QString& cellText, int place = -1);
+
+// The frame-number mark: `text` at `place` (or, without one or when it does
+// not stand there, its first occurrence) selected and marked red as above.
+// False when it does not occur.
+bool markFirstOccurrence(QPlainTextEdit& editor, const QString& text, int place = -1);
+
+// Clears the red mark (the reset, a new text).
+void clearFoundMark(QPlainTextEdit& editor);
 
 }  // namespace tavrik::ui

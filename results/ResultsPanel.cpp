@@ -127,12 +127,29 @@ void ResultsPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void ResultsPanel::showSummary(const CheckResult& result, std::int32_t threshold) {
+    stale_ = false;
     const auto rows = summarize(result, threshold);
     for (std::size_t i = 0; i < kSummaryRowCount; ++i) {
         const SummaryRow& row = rows[i];
+        red_[i] = row.red;
         const QColor& colour = row.red ? kRed : kGreen;
         setLabel(captions_[i], labelText(row.caption), colour);
         setLabel(numbers_[i], QString::fromStdString(row.number), colour);
+    }
+}
+
+void ResultsPanel::setStale(bool stale) {
+    if (stale == stale_) {
+        return;
+    }
+    stale_ = stale;
+    for (std::size_t i = 0; i < kSummaryRowCount; ++i) {
+        const QColor& colour = stale ? kStale : red_[i] ? kRed : kGreen;
+        for (QLabel* label : {captions_[i], numbers_[i]}) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, colour);
+            label->setPalette(palette);
+        }
     }
 }
 

@@ -31,6 +31,11 @@ class ResultsPanel : public QFrame {
     // Writes every caption, number and colour for a completed check.
     void showSummary(const CheckResult& result, std::int32_t threshold);
 
+    // After an edit of the checked text the summary describes a text that
+    // is no more: its labels greyed until the next check (showSummary).
+    void setStale(bool stale);
+    bool isStale() const { return stale_; }
+
     // The caption and number labels of summary row i (tavrik::SummaryRowIndex).
     QLabel* captionLabel(std::size_t row) const { return captions_[row]; }
     QLabel* numberLabel(std::size_t row) const { return numbers_[row]; }
@@ -47,6 +52,8 @@ class ResultsPanel : public QFrame {
     ResultsTable* table_ = nullptr;
     std::array<QLabel*, kSummaryRowCount> captions_{};
     std::array<QLabel*, kSummaryRowCount> numbers_{};
+    std::array<bool, kSummaryRowCount> red_{};
+    bool stale_ = false;
 };
 
 }  // namespace tavrik::ui

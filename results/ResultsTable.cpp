@@ -104,7 +104,7 @@ bool ResultsTable::jumpToFirstBackward() {
             setFocus(Qt::OtherFocusReason);
             selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
             scrollTo(cell, QAbstractItemView::PositionAtTop);
-            StringGrid1DblClick();
+            navigateToRowFinding(cell.row());
             return true;
         }
     }
@@ -174,21 +174,42 @@ QString ResultsTable::lastSelectedCellText() const {
     return cellText(range.bottom, range.right);
 }
 
+bool ResultsTable::holdsFinding(int row) const {
+    const QModelIndex cell = model_->index(row, 0);
+    if (static_cast<RowKind>(cell.data(ResultsModel::RowKindRole).toInt()) != RowKind::Interval) {
+        return true;  // "Нет знака", "Кавычка", "Скобка"
+    }
+    return static_cast<IntervalMark>(cell.data(ResultsModel::MarkRole).toInt()) !=
+           IntervalMark::None;
+}
+
 bool ResultsTable::stepRow(int delta) {
     const int rows = model_->rowCount();
-    if (rows <= 0) {
+    if (rows <= 0 || model_->result() == nullptr) {
         return false;
     }
     const QModelIndex current = currentIndex();
     const int column = current.isValid() ? current.column() : 0;
-    int row = current.isValid() ? current.row() + delta : (delta > 0 ? 0 : rows - 1);
+    const int start = current.isValid() ? current.row() : (delta > 0 ? -1 : rows);
+    // The next row holding a finding; faultless intervals are passed over.
     bool wrapped = false;
-    if (row >= rows) {
-        row = 0;
-        wrapped = true;
-    } else if (row < 0) {
-        row = rows - 1;
-        wrapped = true;
+    int row = start;
+    for (int visited = 0; visited < rows; ++visited) {
+        row += delta > 0 ? 1 : -1;
+        if (row >= rows) {
+            row = 0;
+            wrapped = true;
+        } else if (row < 0) {
+            row = rows - 1;
+            wrapped = true;
+        }
+        if (holdsFinding(row)) {
+            break;
+        }
+    }
+    if (!holdsFinding(row)) {
+        QApplication::beep();  // nothing found anywhere: nowhere to go
+        return false;
     }
     if (wrapped) {
         QApplication::beep();
@@ -196,8 +217,46 @@ bool ResultsTable::stepRow(int delta) {
     const QModelIndex cell = model_->index(row, column);
     selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
     scrollTo(cell);
-    StringGrid1DblClick();
+    navigateToRowFinding(row);
     return wrapped;
+}
+
+ResultsTable::Target ResultsTable::rowFinding(int row) const {
+    const CheckResult* result = model_->result();
+    const bool interval =
+        static_cast<RowKind>(model_->index(row, 0).data(ResultsModel::RowKindRole).toInt()) ==
+        RowKind::Interval;
+    // An interval's finding is its later timecode; another row's, its snippet.
+    Target target{cellText(row, interval ? 1 : 0), -1};
+    if (result != nullptr && !result->text().empty() && row >= 0 &&
+        static_cast<std::size_t>(row) < result->rowCount()) {
+        target.place = static_cast<qint64>(result->rowPlace(static_cast<std::size_t>(row)));
+    }
+    return target;
+}
+
+ResultsTable::Target ResultsTable::cellTarget(int row, int column) const {
+    const CheckResult* result = model_->result();
+    const bool placed = result != nullptr && !result->text().empty() && row >= 0 &&
+                        static_cast<std::size_t>(row) < result->rowCount();
+    if (!placed || column > 1) {
+        return {cellText(row, column), -1};  // the values, the difference: searched for
+    }
+    const auto index = static_cast<std::size_t>(row);
+    if (result->rowKind(index) != RowKind::Interval || column == 1) {
+        return rowFinding(row);
+    }
+    // The earlier timecode stands where the row before has its later one.
+    Target target{cellText(row, column), -1};
+    if (index > 0) {
+        target.place = static_cast<qint64>(result->rowPlace(index - 1));
+    }
+    return target;
+}
+
+void ResultsTable::navigateToRowFinding(int row) {
+    const Target target = rowFinding(row);
+    emit navigateRequested(target.text, target.place);
 }
 
 void ResultsTable::addMenuCommands(const QList<QAction*>& actions) {
@@ -206,9 +265,11 @@ void ResultsTable::addMenuCommands(const QList<QAction*>& actions) {
 }
 
 void ResultsTable::StringGrid1DblClick() {
-    // Visiting the cells column by column, each visit starting from a black
-    // text, leaves only the last cell's mark: the navigation goes there.
-    emit navigateRequested(lastSelectedCellText());
+    // Visiting the cells column by column, each visit clearing the mark
+    // before, leaves only the last cell's mark: the navigation goes there.
+    const CellRange range = selectedRange();
+    const Target target = cellTarget(range.bottom, range.right);
+    emit navigateRequested(target.text, target.place);
 }
 
 void ResultsTable::N1Click() {
@@ -225,7 +286,14 @@ void ResultsTable::keyPressEvent(QKeyEvent* event) {
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        StringGrid1DblClick();
+        // By the row's finding, whichever cell is current (also a narrowed
+        // column's, which shows nothing to search for).
+        const CellRange range = selectedRange();
+        if (model_->result() != nullptr) {
+            navigateToRowFinding(range.bottom);
+        } else {
+            StringGrid1DblClick();
+        }
         event->accept();
         return;
     }

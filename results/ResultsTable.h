@@ -47,25 +47,32 @@ class ResultsTable : public QTableView {
     QString selectedCellsText() const;
     QString lastSelectedCellText() const;  // bottom cell of the rightmost selected column
 
-    // Makes the row `delta` rows away from the current one (1: the next, -1:
-    // the previous) current, alone selected, in the current column, wrapping
-    // from the last row to the first and back with a beep, and runs the
-    // navigation. Leaves the focus where it is. Returns true when it wrapped.
+    // Makes the next (delta 1) or previous (-1) row that holds a finding
+    // current, alone selected, in the current column, wrapping from the last
+    // row to the first and back with a beep, and navigates to the row's
+    // finding. Faultless intervals (and long ones that are not highlighted)
+    // are passed over. Leaves the focus where it is. Returns true when it
+    // wrapped; false with a beep and no move when no row holds a finding.
     bool stepRow(int delta);
+    // Whether the row reports a finding: a backward interval, a highlighted
+    // long one, or a row after the intervals.
+    bool holdsFinding(int row) const;
 
     // Appends the window's commands to the popup menu, after "Скопировать".
     void addMenuCommands(const QList<QAction*>& actions);
 
     // Handlers under their designer names.
-    void StringGrid1DblClick();  // emits navigateRequested(lastSelectedCellText())
+    void StringGrid1DblClick();  // navigates to the last selected cell (navigateRequested)
     void N1Click();              // copies the selection
 
     QMenu* popupMenu() const { return popup_; }    // "PopupMenu1"
     QAction* copyAction() const { return copy_; }  // "N1"
 
   signals:
-    // A cell's text to find in the editor (engine form, CR LF breaks).
-    void navigateRequested(const QString& cellText);
+    // A text to find in the editor (engine form, CR LF breaks), at `place`
+    // (a byte offset into the checked text, CheckResult::text()) when it has
+    // one, -1 otherwise (then its first occurrence).
+    void navigateRequested(const QString& cellText, qint64 place);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;            // StringGrid1KeyDown; Enter navigates
@@ -75,6 +82,17 @@ class ResultsTable : public QTableView {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    struct Target {
+        QString text;
+        qint64 place = -1;
+    };
+    // The row's finding: an interval's later timecode, another row's snippet,
+    // each at its place.
+    Target rowFinding(int row) const;
+    // What a double click on the cell finds: the timecodes and the snippets
+    // at their places, the values and the difference by search.
+    Target cellTarget(int row, int column) const;
+    void navigateToRowFinding(int row);
     struct CellRange {
         int left = 0;
         int right = 0;
