@@ -19,9 +19,11 @@
 #include <unistd.h>
 #endif
 
+#include "DocumentFont.h"
 #include "DocxPatcher.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
+#include "RussianMessages.h"
 #include "SourceEditor.h"
 #include "TForm1.h"
 
@@ -116,6 +118,7 @@ DocumentCommands::DocumentCommands(TForm1& form, SourceEditor& editor)
 
     // A whole-text replacement (and its undo) shows another document.
     connect(&editor_, &SourceEditor::documentReplaced, this, &DocumentCommands::track);
+    connect(&editor_, &SourceEditor::wholeTextReplaced, this, &DocumentCommands::textReplaced);
     track(editor_.document());
     acceptDropsOn(&form_);
     acceptDropsOn(editor_.viewport());
@@ -148,7 +151,29 @@ void DocumentCommands::track(QTextDocument* document) {
 }
 
 bool DocumentCommands::hasUnsavedChanges() const {
-    return !path_.isEmpty() && editor_.document()->isModified();
+    return editor_.document()->isModified();
+}
+
+void DocumentCommands::textReplaced(QTextDocument* old, QTextDocument* shown) {
+    // A paste over the whole text, or deleting all of it, is the same
+    // document with new content: it keeps its file (an open or the reset
+    // then names the file anew or forgets it).
+    if (old != nullptr && !shown->property(kPathProperty).isValid() &&
+        old->property(kPathProperty).isValid()) {
+        for (const char* name : {kPathProperty, kFormatProperty, kRichProperty, kPackageProperty,
+                                 kSourceTextProperty, kStampProperty}) {
+            shown->setProperty(name, old->property(name));
+        }
+    }
+    if (!shown->property(kPathProperty).isValid() ||
+        shown->property(kPathProperty).toString().isEmpty()) {
+        // A text pasted in without a file is nothing to save yet: only the
+        // user's changes to it are.
+        shown->setModified(false);
+    }
+    if (shown == editor_.document()) {
+        track(shown);
+    }
 }
 
 void DocumentCommands::updateTitle() {
@@ -231,7 +256,7 @@ bool DocumentCommands::maySaveChanges() {
     if (!hasUnsavedChanges()) {
         return true;
     }
-    switch (askToSaveChanges(&form_, QFileInfo(path_).fileName())) {
+    switch (askToSaveChanges(&form_, path_.isEmpty() ? QString() : QFileInfo(path_).fileName())) {
         case SaveAnswer::Yes:
             return save();
         case SaveAnswer::No:
@@ -265,11 +290,13 @@ bool DocumentCommands::openFile(const QString& path) {
     try {
         opened = reader_(path, base);
     } catch (const std::exception& error) {
-        showErrorBox(&form_, QString::fromUtf8(error.what()));
+        showErrorBox(&form_, withRussianReason(QString::fromUtf8(error.what())));
         return false;
     }
     if (form_.inResultsMode()) {
-        form_.resetToInputMode();
+        // As in input mode: the opened text replaces this one in one step
+        // that Ctrl+Z takes back.
+        form_.leaveResultsMode();
     }
     if (!replaceText(std::move(opened.document))) {
         return false;
@@ -387,9 +414,15 @@ bool DocumentCommands::saveAs() {
 
 bool DocumentCommands::saveTo(const QString& path, SaveFormat format) {
     try {
-        documents::saveDocument(*editor_.document(), path, format);
+        // A document is written in a document font where the text has only
+        // the editor's screen font; a text file has no fonts.
+        const std::unique_ptr<QTextDocument> printed =
+            format == SaveFormat::TextUtf8 || format == SaveFormat::TextWindows1251
+                ? nullptr
+                : withDocumentFont(*editor_.document());
+        documents::saveDocument(printed ? *printed : *editor_.document(), path, format);
     } catch (const std::exception& error) {
-        showErrorBox(&form_, QString::fromUtf8(error.what()));
+        showErrorBox(&form_, withRussianReason(QString::fromUtf8(error.what())));
         return false;
     }
     setFile(path, format);

@@ -27,7 +27,9 @@
 // While the text belongs to a file (opened from it or saved to it), the
 // window's title is "Tavrik — NAME" with a mark while the text has changed
 // since, and "Заново", Open and closing the window first ask whether to save
-// the changes. A pasted text has no file: no question, title "Tavrik".
+// the changes. A pasted text has no file (title "Tavrik"): the question comes
+// once the user has changed it after the paste ("Да" saves it as a file).
+// A paste over the whole text, or deleting all of it, keeps the file.
 // The file goes with the text's document: Undo of an Open brings back the
 // text from before with its own file name (or none) and save target, and
 // Redo the opened file's, as a word processor's windows do.
@@ -97,6 +99,7 @@ class DocumentCommands : public QObject {
 
   private:
     void track(QTextDocument* document);
+    void textReplaced(QTextDocument* old, QTextDocument* shown);
     void updateTitle();
     void setFile(const QString& path, documents::SaveFormat format);
     bool saveTo(const QString& path, documents::SaveFormat format);

@@ -139,7 +139,12 @@ QString askWhereToSaveReport(QWidget* parent, const QString& suggestedPath,
 }
 
 SaveAnswer askToSaveChanges(QWidget* parent, const QString& name) {
-    const QString question = QStringLiteral("Сохранить изменения в «%1»?").arg(name);
+    return askYesNoCancel(parent, name.isEmpty()
+                                      ? QStringLiteral("Сохранить изменения?")
+                                      : QStringLiteral("Сохранить изменения в «%1»?").arg(name));
+}
+
+SaveAnswer askYesNoCancel(QWidget* parent, const QString& question) {
     if (questionHook()) {
         return questionHook()(question);
     }

@@ -64,8 +64,11 @@ std::optional<SaveTarget> askWhereToSave(QWidget* parent, const QString& suggest
 QString askWhereToSaveReport(QWidget* parent, const QString& suggestedPath,
                              const QStringList& filters, QString* selectedFilter);
 
-// "Сохранить изменения в «NAME»?" with Да / Нет / Отмена.
+// "Сохранить изменения в «NAME»?" with Да / Нет / Отмена; without a name
+// (a text with no file) "Сохранить изменения?".
 SaveAnswer askToSaveChanges(QWidget* parent, const QString& name);
+// Any question with Да / Нет / Отмена (through the same hook).
+SaveAnswer askYesNoCancel(QWidget* parent, const QString& question);
 
 // Why the edits cannot go into «NAME» whole (`reason`), and what
 // overwriting it would lose, with "Сохранить как…" (the default) /

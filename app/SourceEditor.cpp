@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <deque>
 
 #include "EditorText.h"
 
@@ -23,6 +24,12 @@ namespace tavrik::app {
 // do nothing once the editor is going.
 struct SourceEditor::SwapState {
     SourceEditor* editor = nullptr;
+    // The documents whole-text replacements have put away, oldest first:
+    // what their undo and redo steps bring back.
+    std::deque<QPointer<QTextDocument>> kept;
+    // The document being let go for the undo history's bound: its own steps
+    // free nothing on the way.
+    QTextDocument* dropping = nullptr;
 };
 
 // One half of a whole-text replacement, kept in the undo history of each of
@@ -34,13 +41,18 @@ struct SourceEditor::SwapState {
 class SourceEditor::DocumentSwap : public QAbstractUndoItem {
   public:
     enum class Side { InNew, InOld };
-    DocumentSwap(std::shared_ptr<SwapState> state, Side side, QTextDocument* other,
-                 const QTextCursor& otherCursor = {})
-        : state_(std::move(state)), side_(side), other_(other), otherCursor_(otherCursor) {}
+    DocumentSwap(std::shared_ptr<SwapState> state, Side side, QTextDocument* owner,
+                 QTextDocument* other, const QTextCursor& otherCursor = {})
+        : state_(std::move(state)),
+          side_(side),
+          owner_(owner),
+          other_(other),
+          otherCursor_(otherCursor) {}
 
     ~DocumentSwap() override {
         SourceEditor* editor = state_->editor;
-        if (editor != nullptr && other_ && other_ != editor->document()) {
+        if (editor != nullptr && other_ && other_ != editor->document() &&
+            (state_->dropping == nullptr || state_->dropping != owner_)) {
             other_->deleteLater();
         }
     }
@@ -72,6 +84,7 @@ class SourceEditor::DocumentSwap : public QAbstractUndoItem {
   private:
     std::shared_ptr<SwapState> state_;
     Side side_;
+    const QTextDocument* owner_;  // the document whose history holds this half
     QPointer<QTextDocument> other_;
     QTextCursor otherCursor_;
 };
@@ -152,10 +165,21 @@ QTextCharFormat SourceEditor::placeholderFormat() {
 
 void SourceEditor::replaceWithPlaceholder(const QString& text) {
     const QTextCharFormat format = placeholderFormat();
-    // The old text is thrown away whole: no need to reformat it first.
-    document()->clear();
-    QTextCursor cursor(document());
-    cursor.insertText(text, format);
+    if (document()->isEmpty() || isReadOnly()) {
+        // Nothing to keep (the start): the text goes in in place.
+        document()->clear();
+        QTextCursor cursor(document());
+        cursor.insertText(text, format);
+    } else {
+        // The text before stays one Ctrl+Z away.
+        std::unique_ptr<QTextDocument> placeholder = makeDocument();
+        placeholder->setUndoRedoEnabled(false);
+        QTextCursor cursor(placeholder.get());
+        cursor.insertText(text, format);
+        placeholder->setUndoRedoEnabled(true);
+        replaceWholeText(std::move(placeholder));
+    }
+    document()->setModified(false);
     setCurrentCharFormat(format);
     selectAll();
 }
@@ -220,10 +244,42 @@ bool SourceEditor::replaceWholeText(std::unique_ptr<QTextDocument> replacement) 
     showDocument(shown);
     // Each half only once the new document is shown: a half the old
     // document refuses (its history switched off) then frees nothing.
-    shown->appendUndoItem(new DocumentSwap(swaps_, DocumentSwap::Side::InNew, old, oldCursor));
-    old->appendUndoItem(new DocumentSwap(swaps_, DocumentSwap::Side::InOld, shown));
+    shown->appendUndoItem(
+        new DocumentSwap(swaps_, DocumentSwap::Side::InNew, shown, old, oldCursor));
+    old->appendUndoItem(new DocumentSwap(swaps_, DocumentSwap::Side::InOld, old, shown));
     moveCursor(QTextCursor::End);
+    swaps_->kept.emplace_back(old);
+    boundUndoHistory();
+    emit wholeTextReplaced(old, shown);
     return true;
+}
+
+qint64 SourceEditor::keptUndoCharacters() const {
+    qint64 total = 0;
+    for (const QPointer<QTextDocument>& kept : swaps_->kept) {
+        if (kept && kept != document()) {
+            total += kept->characterCount();
+        }
+    }
+    return total;
+}
+
+void SourceEditor::boundUndoHistory() {
+    std::deque<QPointer<QTextDocument>>& kept = swaps_->kept;
+    // Documents already freed, or shown again by an undo, count no more.
+    std::erase_if(kept, [](const QPointer<QTextDocument>& document) { return !document; });
+    while (kept.size() > 1 && keptUndoCharacters() > undoCharacterLimit_) {
+        QPointer<QTextDocument> oldest = kept.front();
+        kept.pop_front();
+        if (!oldest || oldest == document()) {
+            continue;
+        }
+        // Its steps in the other documents' histories find nothing to bring
+        // back; its own history goes with it.
+        swaps_->dropping = oldest;
+        delete oldest.data();
+        swaps_->dropping = nullptr;
+    }
 }
 
 QMimeData* SourceEditor::createMimeDataFromSelection() const {

@@ -38,7 +38,8 @@ class SourceEditor : public QPlainTextEdit {
     bool wordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
 
     // Replaces the whole text by `text` in placeholderFormat() and selects
-    // it all.
+    // it all, unmodified. A text before it stays one Ctrl+Z away (a
+    // whole-text replacement); an empty one is simply filled.
     void replaceWithPlaceholder(const QString& text);
     // MS Sans Serif 8 pt, black, not bold, italic or underlined.
     static QTextCharFormat placeholderFormat();
@@ -60,12 +61,22 @@ class SourceEditor : public QPlainTextEdit {
     // The new document's undo history starts with this replacement: Undo
     // brings back the document it replaced with its own history, caret and
     // selection, and Redo this one again. The caret ends at the end of the
-    // text, as after a paste. The new document is marked modified.
+    // text, as after a paste. The new document is marked modified; the
+    // window's file commands then unmark a text that has no file
+    // (wholeTextReplaced).
     //
     // Does nothing and returns false while the editor is read-only (a check
     // runs), or when the data hold nothing the editor takes.
     bool replaceWholeText(const QMimeData& source);
     bool replaceWholeText(std::unique_ptr<QTextDocument> document);
+
+    // The undo history's bound: the texts that whole-text replacements keep
+    // for Undo and Redo hold at most this many characters together (the text
+    // shown not counted); the oldest go first, the last one always stays.
+    static constexpr qint64 kUndoCharacterLimit = 16 * 1024 * 1024;
+    void setUndoCharacterLimit(qint64 limit) { undoCharacterLimit_ = limit; }
+    // Characters of the texts kept now.
+    qint64 keptUndoCharacters() const;
 
     // Commands shown under the editor's own entries in its context menu.
     void setMenuCommands(QList<QAction*> commands) { menuCommands_ = std::move(commands); }
@@ -76,6 +87,9 @@ class SourceEditor : public QPlainTextEdit {
     // The editor shows another document (a whole-text replacement, or its
     // undo or redo).
     void documentReplaced(QTextDocument* document);
+    // A whole-text replacement has put `shown` in the place of `old`, its
+    // undo step in place (not emitted for its undo or redo).
+    void wholeTextReplaced(QTextDocument* old, QTextDocument* shown);
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -111,8 +125,11 @@ class SourceEditor : public QPlainTextEdit {
     // Empties the editor as a whole-text replacement; the next typed
     // character takes the format of the text removed.
     bool removeWholeText();
+    // Lets the oldest kept texts go while they hold more than the bound.
+    void boundUndoHistory();
 
     QList<QAction*> menuCommands_;
+    qint64 undoCharacterLimit_ = kUndoCharacterLimit;
     std::shared_ptr<SwapState> swaps_;
 };
 

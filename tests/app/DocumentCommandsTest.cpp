@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -23,6 +24,7 @@
 
 #include "AppFont.h"
 #include "DocumentCommands.h"
+#include "DocumentReading.h"
 #include "DocumentWriter.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
@@ -93,6 +95,12 @@ class DocumentCommandsTest : public QObject {
         writeFile(path(name), content);
         openAnswer_ = path(name);
         key(Qt::Key_O, Qt::ControlModifier);
+    }
+    // A paste over the whole text, as Ctrl+V over the selected placeholder.
+    void pasteWhole(const QString& pasted) {
+        QMimeData mime;
+        mime.setText(pasted);
+        QVERIFY(form_->editor()->replaceWholeText(mime));
     }
     void typeAtEnd(const QString& typed) {
         QTextCursor cursor = form_->editor()->textCursor();
@@ -250,6 +258,37 @@ class DocumentCommandsTest : public QObject {
         QCOMPARE(text(), kChecked);
         QVERIFY(form_->inResultsMode());
         QCOMPARE(form_->windowTitle(), QStringLiteral("Tavrik"));
+    }
+
+    // The window tells the readers' reasons and warnings in Russian.
+    void openMessagesAreRussian_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");  // null: no such file
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no such file")
+            << "нет.txt" << QByteArray() << "(нет такого файла или папки)";
+        QTest::newRow("windows-1251")
+            << "1251.txt" << QByteArray("00:00:01 \xcf\xf0\xe8\xe2\xe5\xf2")
+            << "текст не в UTF-8 (первый неверный байт — строка 1, "
+               "столбец 10), прочитан как windows-1251";
+        QTest::newRow("not a zip")
+            << "x.docx" << QByteArray("not a zip at all") << "не читается как zip-архив (";
+    }
+    void openMessagesAreRussian() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        openForm();
+        if (!content.isNull()) {
+            writeFile(path(name.toUtf8().constData()), content);
+        }
+        openAnswer_ = path(name.toUtf8().constData());
+        key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(boxes_.size(), 1u);
+        QVERIFY2(boxes_[0].contains(expected), qPrintable(boxes_[0]));
+        for (const char* english : {"No such", "not UTF-8", "read as", "zip archive"}) {
+            QVERIFY2(!boxes_[0].contains(QLatin1String(english)), qPrintable(boxes_[0]));
+        }
     }
 
     void cancelledDialogChangesNothing() {
@@ -472,6 +511,191 @@ class DocumentCommandsTest : public QObject {
         answers_ = {SaveAnswer::No};
         QVERIFY(form_->close());
         QCOMPARE(fileBytes(path("a.txt")), QByteArray("файл"));
+    }
+
+    // A pasted text the user has changed is asked about as a file's changes
+    // are ("Да" saves it as a file), and "Заново" is one step Ctrl+Z takes
+    // back whole.
+    void resetOfAnEditedPastedTextAsksAndIsUndoneWhole_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("Отмена") << int(SaveAnswer::Cancel) << false;
+        QTest::newRow("Нет") << int(SaveAnswer::No) << true;
+        QTest::newRow("Да") << int(SaveAnswer::Yes) << true;
+    }
+    void resetOfAnEditedPastedTextAsksAndIsUndoneWhole() {
+        QFETCH(int, answer);
+        QFETCH(bool, reset);
+        openForm();
+        pasteWhole(kChecked);
+        QVERIFY(!documents()->hasUnsavedChanges());  // the paste itself is nothing to save
+        typeAtEnd(QStringLiteral(" правка"));
+        const QString edited = text();
+        QVERIFY(documents()->hasUnsavedChanges());
+        check();
+        answers_ = {static_cast<SaveAnswer>(answer)};
+        saveAnswer_ = SaveTarget{path("saved.txt"), SaveFormat::TextUtf8};
+        clickReset();
+        QCOMPARE(questions_, std::vector<QString>{QStringLiteral("Сохранить изменения?")});
+        QCOMPARE(form_->inResultsMode(), !reset);
+        QCOMPARE(QFile::exists(path("saved.txt")), answer == int(SaveAnswer::Yes));
+        if (!reset) {
+            QCOMPARE(text(), edited);
+            return;
+        }
+        QCOMPARE(text(), kPlaceholder);
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Tavrik"));
+        form_->editor()->undo();
+        QCOMPARE(text(), edited);
+    }
+
+    void closeAsksOnlyAboutAnEditedPastedText_data() {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("pasted only") << false << int(SaveAnswer::Cancel) << true;
+        QTest::newRow("edited, Отмена") << true << int(SaveAnswer::Cancel) << false;
+        QTest::newRow("edited, Нет") << true << int(SaveAnswer::No) << true;
+    }
+    void closeAsksOnlyAboutAnEditedPastedText() {
+        QFETCH(bool, edited);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        openForm();
+        pasteWhole(kChecked);
+        if (edited) {
+            typeAtEnd(QStringLiteral("!"));
+        }
+        answers_ = {static_cast<SaveAnswer>(answer)};
+        QCOMPARE(form_->close(), closes);
+        QCOMPARE(questions_.size(), edited ? 1u : 0u);
+    }
+
+    // Ctrl+O in results mode behaves as in input mode: the question, and one
+    // step that Ctrl+Z takes back to the pasted text.
+    void openInResultsModeAsksAndIsOneUndoStep() {
+        openForm();
+        pasteWhole(kChecked);
+        typeAtEnd(QStringLiteral("\n00:02:00 Ещё."));
+        const QString edited = text();
+        check();
+        answers_ = {SaveAnswer::No};
+        openThroughDialog("b.txt", "новый текст");
+        QCOMPARE(questions_.size(), 1u);
+        QCOMPARE(text(), QStringLiteral("новый текст"));
+        QVERIFY(!form_->inResultsMode());
+        form_->editor()->undo();
+        QCOMPARE(text(), edited);
+        QCOMPARE(documents()->filePath(), QString());
+    }
+
+    // Deleting all of an opened file's text, or pasting over all of it,
+    // changes the file's content: the text stays the file's.
+    void replacingTheWholeTextKeepsTheFile() {
+        openForm();
+        openThroughDialog("a.txt", "00:00:01 файл.");
+        form_->editor()->selectAll();
+        QTest::keyClick(form_->editor(), Qt::Key_Delete);
+        QCOMPARE(text(), QString());
+        QCOMPARE(documents()->filePath(), path("a.txt"));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Tavrik — a.txt[*]"));
+        QVERIFY(form_->isWindowModified());
+        form_->editor()->undo();
+        QCOMPARE(text(), QStringLiteral("00:00:01 файл."));
+        QVERIFY(!form_->isWindowModified());
+
+        pasteWhole(QStringLiteral("новое содержимое"));
+        QCOMPARE(documents()->filePath(), path("a.txt"));
+        QVERIFY(form_->isWindowModified());
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saveDialogs_, 0);
+        QCOMPARE(fileBytes(path("a.txt")), QStringLiteral("новое содержимое").toUtf8());
+    }
+
+    // The red mark of the navigation is a view: an opened document keeps its
+    // own colours, no undo step, no "*", nothing of it saved.
+    void navigationLeavesAnOpenedDocumentAsItCame() {
+        openForm();
+        QTextDocument saved;
+        QTextCursor cursor(&saved);
+        QTextCharFormat darkRed;
+        darkRed.setForeground(QColor(0x80, 0, 0));
+        const char* lines[] = {"00:00:10", "00:02:00", "00:01:00", "00:01:30"};
+        for (const char* timecode : lines) {
+            cursor.insertText(QString::fromLatin1(timecode), darkRed);
+            cursor.insertText(QStringLiteral(" строка.\n"), QTextCharFormat());
+        }
+        tavrik::documents::saveDocument(saved, path("f.docx"), SaveFormat::Docx);
+        openAnswer_ = path("f.docx");
+        key(Qt::Key_O, Qt::ControlModifier);
+        QTextDocument& document = *form_->editor()->document();
+        const auto formats = [&document] {
+            QList<QPair<int, QTextCharFormat>> out;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                for (auto it = block.begin(); !it.atEnd(); ++it) {
+                    out.append({it.fragment().position(), it.fragment().charFormat()});
+                }
+            }
+            return out;
+        };
+        const auto before = formats();
+        const int undoSteps = document.availableUndoSteps();
+
+        check();  // the jump marks the backward timecode
+        for (int i = 0; i < 3; ++i) {
+            key(Qt::Key_F8);
+        }
+        QCOMPARE(form_->editor()->extraSelections().size(), 1);
+        QCOMPARE(formats(), before);
+        QCOMPARE(document.availableUndoSteps(), undoSteps);
+        QVERIFY(!form_->isWindowModified());
+        QVERIFY(!form_->resultsStale());
+
+        saveAnswer_ = SaveTarget{path("copy.html"), SaveFormat::Html};
+        key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        const QByteArray html = fileBytes(path("copy.html")).toLower();
+        QVERIFY2(html.contains("#800000"), html.constData());
+        QVERIFY2(!html.contains("#ff0000"), html.constData());
+        QCOMPARE(formats(), before);
+    }
+
+    // Plain text is saved as a document in a document font, not in the
+    // editor's 8-point screen font; a font of the text's own stays.
+    void plainTextIsSavedInADocumentFont_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::newRow("docx") << "out.docx" << int(SaveFormat::Docx);
+        QTest::newRow("odt") << "out.odt" << int(SaveFormat::Odt);
+        QTest::newRow("html") << "out.html" << int(SaveFormat::Html);
+    }
+    void plainTextIsSavedInADocumentFont() {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        openForm();
+        pasteWhole(QStringLiteral("простой текст "));
+        QTextCursor cursor(form_->editor()->document());
+        cursor.movePosition(QTextCursor::End);
+        QTextCharFormat large;
+        large.setFontPointSize(20);
+        large.setFontFamilies({QStringLiteral("DejaVu Serif")});
+        cursor.insertText(QStringLiteral("крупно"), large);
+        saveAnswer_ = SaveTarget{path(name.toUtf8().constData()), static_cast<SaveFormat>(format)};
+        key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(boxes_.empty());
+
+        const tavrik::app::OpenedDocument read =
+            tavrik::app::readDocumentFile(saveAnswer_->path, QTextCharFormat());
+        QTextCursor at(read.document.get());
+        at.setPosition(3);
+        QCOMPARE(at.charFormat().fontPointSize(), 12.0);
+        at.setPosition(17);
+        QCOMPARE(at.charFormat().fontPointSize(), 20.0);
+        QCOMPARE(at.charFormat().fontFamilies().toStringList().value(0),
+                 QStringLiteral("DejaVu Serif"));
+        // The editor's text keeps its own formats.
+        QTextCursor shown(form_->editor()->document());
+        shown.setPosition(3);
+        QCOMPARE(shown.charFormat().fontPointSize(), 8.0);
     }
 
     void commandsAreInTheContextMenusWithTheirKeys() {
