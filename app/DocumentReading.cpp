@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Document.h"
+#include "RussianMessages.h"
 
 namespace tavrik::app {
 
@@ -47,6 +48,7 @@ QTextCharFormat charFormat(const files::CharFormat& format) {
 
 QString failure(const QString& path, const files::ReadError& error) {
     const QString name = QDir::toNativeSeparators(path);
+    const QString why = inRussian(error.message);
     switch (error.kind) {
         case files::ReadFailure::OldFormat:
             return QStringLiteral(
@@ -54,10 +56,10 @@ QString failure(const QString& path, const files::ReadError& error) {
                        "читает. Сохраните его как .docx или .odt и откройте снова")
                 .arg(name);
         case files::ReadFailure::Damaged:
-            return QStringLiteral("Файл «%1» повреждён (%2)").arg(name, error.message);
+            return QStringLiteral("Файл «%1» повреждён (%2)").arg(name, why);
         case files::ReadFailure::TooLarge:
             return QStringLiteral("Файл «%1» распаковывается в слишком большой объём (%2)")
-                .arg(name, error.message);
+                .arg(name, why);
         case files::ReadFailure::Changed:
             return QStringLiteral("Файл «%1» изменился, пока его читали; откройте его снова")
                 .arg(name);
@@ -65,7 +67,7 @@ QString failure(const QString& path, const files::ReadError& error) {
         case files::ReadFailure::NotUtf8:
             break;
     }
-    return QStringLiteral("Не удалось открыть файл «%1» (%2)").arg(name, error.message);
+    return QStringLiteral("Не удалось открыть файл «%1» (%2)").arg(name, why);
 }
 
 // Puts pieces of text one after the other at the end of a document. Each
@@ -214,7 +216,9 @@ OpenedDocument readDocumentFile(const QString& path, const QTextCharFormat& base
     opened.document = std::move(document);
     opened.windows1251 = read->kind == files::DocumentKind::Text &&
                          read->encoding == files::TextEncoding::Windows1251;
-    opened.warnings = std::move(read->warnings);
+    for (const QString& warning : read->warnings) {
+        opened.warnings.append(inRussian(warning));
+    }
     return opened;
 }
 

@@ -14,6 +14,7 @@
 #include "MessageBoxes.h"
 #include "ReportFile.h"
 #include "ResultsTable.h"
+#include "RussianMessages.h"
 
 namespace tavrik::app {
 
@@ -89,6 +90,18 @@ void ReportCommands::saveReport() {
     if (result_ == nullptr) {
         return;
     }
+    if (stale_) {
+        switch (askYesNoCancel(window_, QStringLiteral("Текст изменён после проверки. Проверить "
+                                                       "его снова перед сохранением отчёта?"))) {
+            case SaveAnswer::Yes:
+                emit checkAgainFirst();
+                return;
+            case SaveAnswer::No:
+                break;
+            case SaveAnswer::Cancel:
+                return;
+        }
+    }
     QString filter = lastFilter_.isEmpty() ? reportFileFilters().front() : lastFilter_;
     const QString chosen = askWhereToSaveReport(window_, lastPath_, reportFileFilters(), &filter);
     if (chosen.isEmpty()) {
@@ -110,7 +123,7 @@ void ReportCommands::saveReport() {
         report.date = date;
         writeReportFile(path, type, report);
     } catch (const std::exception& error) {
-        showErrorBox(window_, QString::fromUtf8(error.what()));
+        showErrorBox(window_, withRussianReason(QString::fromUtf8(error.what())));
     }
 }
 

@@ -47,8 +47,16 @@ class ReportCommands : public QObject {
     QAction* previousFindingAction() const { return previous_; }
 
     // "Сохранить отчёт…": the save dialog, then the file. An error is shown
-    // in the error box; the target file is then left as it was.
+    // in the error box; the target file is then left as it was. After an
+    // edit of the text (setStale) it first asks whether to check again:
+    // "Да" emits checkAgainFirst instead of saving, "Нет" saves the report
+    // of the check shown, "Отмена" does nothing.
     void saveReport();
+    void setStale(bool stale) { stale_ = stale; }
+
+  signals:
+    // The user wants the text checked again before its report is saved.
+    void checkAgainFirst();
 
   private:
     void step(int delta);
@@ -64,6 +72,7 @@ class ReportCommands : public QObject {
     QString documentPath_;
     QString lastPath_;
     QString lastFilter_;
+    bool stale_ = false;
 };
 
 }  // namespace tavrik::app

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "CharCounter.h"
@@ -52,15 +53,6 @@ class FlagGuard {
   private:
     bool& flag_;
 };
-
-// Runs `mark` (a red mark of the navigation) without counting it as a change
-// of the text: the unsaved-changes question is about the text itself.
-template <typename F>
-void keepingModified(QPlainTextEdit& editor, F mark) {
-    const bool modified = editor.document()->isModified();
-    mark();
-    editor.document()->setModified(modified);
-}
 
 }  // namespace
 
@@ -169,6 +161,21 @@ void TForm1::buildLayout() {
                         documents_->checkAgainAction(), fixCommands_->fixAction()} +
         player_->editorActions());
     reportCommands_ = new ReportCommands(this);
+    connect(reportCommands_, &ReportCommands::checkAgainFirst, this, [this] {
+        // The report of the new check once it is shown; a check that stops
+        // leaves nothing to report.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(this, &TForm1::checkFinished, this, [this, once] {
+            disconnect(*once);
+            if (inResultsMode() && !stale_) {
+                reportCommands_->saveReport();
+            }
+        });
+        checkAgain();
+        if (!checkRunning_) {
+            disconnect(*once);
+        }
+    });
 }
 
 void TForm1::wire() {
@@ -179,6 +186,9 @@ void TForm1::wire() {
             &TForm1::RzNumericEdit1KeyPress);
     connect(memo2_, &QPlainTextEdit::textChanged, this, [this] {
         guarded([this] { counter_->memo2Change(); });  // memo2Change
+        if (inResultsMode() && !checkRunning_) {
+            setStale(true);
+        }
     });
     connect(counter_, &CharCounter::countsChanged, this, &TForm1::showCounts);
     connect(documents_, &DocumentCommands::fileChanged, player_, &PlayerCommands::setTextFile);
@@ -220,9 +230,18 @@ void TForm1::loadSettings() {
     panel1_->setSeparator(settings.separator);
     // Cut to the screens there are now: a size beyond the screen cannot even
     // be given a back buffer, and a window off every screen cannot be reached.
-    const WindowPlace place =
-        fitToScreens(QPoint(settings.x, settings.y), QSize(settings.width, settings.height),
-                     QSize(kMinimumWindowWidth, kMinimumWindowHeight), currentScreens(), 0);
+    // The frame counts: a window of the screen's size whose frame adds a
+    // title bar has its status bar below the screen's edge.
+    const QRect frame = frameGeometry();
+    const QRect inside = geometry();
+    const QMargins margins =
+        frame == inside
+            ? kFrameEstimate
+            : QMargins(inside.left() - frame.left(), inside.top() - frame.top(),
+                       frame.right() - inside.right(), frame.bottom() - inside.bottom());
+    const WindowPlace place = fitToScreens(
+        QPoint(settings.x, settings.y), QSize(settings.width, settings.height),
+        QSize(kMinimumWindowWidth, kMinimumWindowHeight), currentScreens(), 0, margins);
     move(place.position);
     resize(place.size);
     // While the window stays where it was put, the place read is the one
@@ -385,25 +404,42 @@ void TForm1::Button1Click(const std::shared_ptr<const CheckResult>& result,
         showResults(result, options, highlightLong);
         return;
     }
-    // A time the rule rejects is an error of the check; a frame number is told plainly.
-    const QString message = fromUtf8(stopMessage(*result));
+    // A time the rule rejects is an error of the check, said in Russian with
+    // the time as the text writes it, and marked there; a frame number is
+    // told plainly.
     if (result->outcome == Outcome::InvalidTime) {
-        showErrorBox(this, message);
+        showErrorBox(this, fromUtf8(invalidTimeMessage(*result)));
+        markStopEntry(*result);
     } else {
-        showPlainBox(this, message);
+        showPlainBox(this, fromUtf8(stopMessage(*result)));
     }
     if (result->outcome == Outcome::FrameNumber) {
-        // Looked up in the editor's text as it is now, after the box.
-        keepingModified(*memo2_,
-                        [&] { ui::markFirstOccurrence(*memo2_, fromUtf8(result->stopText)); });
+        // Looked up in the editor's text as it is now, after the box; a mark
+        // that paints, not an edit of the text.
+        ui::markFirstOccurrence(*memo2_, fromUtf8(result->stopText));
     }
     endStoppedCheck();
+}
+
+void TForm1::markStopEntry(const CheckResult& result) {
+    if (!result.stopEntry || *result.stopEntry >= result.timecodeCount()) {
+        return;
+    }
+    int place = -1;
+    result.forEachFinding([&](const Finding& finding) {
+        if (finding.kind == FindingKind::TimeError) {
+            place = ui::editorPosition(result.text(), finding.byteOffset);
+        }
+    });
+    const QString entry = fromUtf8(result.timecode(*result.stopEntry)).trimmed();
+    ui::markFirstOccurrence(*memo2_, entry, place);
 }
 
 void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
                          const CheckOptions& options, bool highlightLong) {
     memo1_->setTimecodes(result);
     setCounters(result->backwardCount, result->longCount);
+    setStale(false);
 
     ui::ResultsTable* table = panel2_->table();
     table->setResult(result, highlightLong, options.threshold);
@@ -493,13 +529,36 @@ void TForm1::Button3Click() {
 void TForm1::resetToInputMode() {
     guarded([this] {
         resetResults();
+        ui::clearFoundMark(*memo2_);
         memo2_->setFocus();
         memo2_->replaceWithPlaceholder(kPlaceholder);
         hints_->refresh();
     });
 }
 
+void TForm1::leaveResultsMode() {
+    guarded([this] {
+        resetResults();
+        ui::clearFoundMark(*memo2_);
+        hints_->refresh();
+    });
+}
+
+void TForm1::setStale(bool stale) {
+    if (stale == stale_) {
+        return;
+    }
+    stale_ = stale;
+    panel2_->setStale(stale);
+    reportCommands_->setStale(stale);
+    statusBar_->setPanelText(0, stale ? kStaleHint : QString());
+    if (!stale) {
+        hints_->refresh();
+    }
+}
+
 void TForm1::resetResults() {
+    setStale(false);
     connectTable(panel2_->rebuildTable());
     reportCommands_->clear();
     panel2_->hide();
@@ -523,9 +582,19 @@ void TForm1::checkAgain() {
 }
 
 void TForm1::connectTable(ui::ResultsTable* table) {
-    connect(table, &ui::ResultsTable::navigateRequested, this, [this](const QString& cellText) {
-        guarded([&] { keepingModified(*memo2_, [&] { ui::navigateToText(*memo2_, cellText); }); });
-    });
+    connect(table, &ui::ResultsTable::navigateRequested, this,
+            [this, table](const QString& cellText, qint64 place) {
+                guarded([&] {
+                    // A place in the text as checked; after an edit the text
+                    // is searched instead.
+                    const CheckResult* result = table->resultsModel()->result();
+                    const int position =
+                        place >= 0 && !stale_ && result != nullptr
+                            ? ui::editorPosition(result->text(), static_cast<std::uint64_t>(place))
+                            : -1;
+                    ui::navigateToText(*memo2_, cellText, position);
+                });
+            });
     QWidget::setTabOrder(panel1_->radioButton3(), table);
     // The popup menu: "Скопировать", then the window's commands.
     reportCommands_->setTable(table);
@@ -544,7 +613,10 @@ void TForm1::RzNumericEdit1KeyPress() {
 }
 
 void TForm1::ApplicationEvents1Hint(const QString& hint) {
-    statusBar_->setPanelText(0, hint);
+    // While the results are stale that is what the editor's place in the
+    // status bar says.
+    const bool editorsHint = hint.isEmpty() || hint == memo2_->statusTip();
+    statusBar_->setPanelText(0, stale_ && editorsHint ? kStaleHint : hint);
 }
 
 void TForm1::showCounts(const SignCounts& counts) {

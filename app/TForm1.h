@@ -69,6 +69,8 @@ class TForm1 : public QWidget {
     Q_OBJECT
   public:
     static inline const QString kPlaceholder = QStringLiteral("Вставьте сюда текст документа.");
+    static inline const QString kStaleHint =
+        QStringLiteral("Текст изменён после проверки — F5 проверит снова");
 
     // `settingsPath` is the settings file to read now and write at the end;
     // empty means Settings.ini beside the executable.
@@ -90,6 +92,7 @@ class TForm1 : public QWidget {
     void Button3Click();            // "Заново": the unsaved-changes question, then the reset
     void checkAgain();              // F5: results mode, the text checked again in place
     void resetToInputMode();        // the reset itself, without a question
+    void leaveResultsMode();        // the reset's results part: the text stays as it is
     void CheckBox3Click();          // applies word wrap to the editor
     void RzNumericEdit1KeyPress();  // Enter in the threshold: focus to Button2
     void ApplicationEvents1Hint(const QString& hint);
@@ -97,6 +100,8 @@ class TForm1 : public QWidget {
     // ---- state ----
     bool inResultsMode() const;
     bool checkRunning() const { return checkRunning_; }
+    // The text has changed since the results shown were checked.
+    bool resultsStale() const { return stale_; }
     // The check counters (also the "Tag" properties of Form1 and Button1).
     std::int64_t backwardCount() const { return backwardCount_; }
     std::int64_t longCount() const { return longCount_; }
@@ -137,6 +142,8 @@ class TForm1 : public QWidget {
                       bool highlightLong);
     void showResults(const std::shared_ptr<const CheckResult>& result, const CheckOptions& options,
                      bool highlightLong);
+    // The entry whose time was rejected, marked red at its place.
+    void markStopEntry(const CheckResult& result);
     void discardCheck();
     // The reset's part that is about the results: table, mode, list, counters.
     void resetResults();
@@ -147,6 +154,7 @@ class TForm1 : public QWidget {
     void setCounters(std::int64_t backward, std::int64_t longIntervals);
     void connectTable(ui::ResultsTable* table);
     void showCounts(const SignCounts& counts);
+    void setStale(bool stale);
     // Runs a handler body; an error is shown in the error box and the program goes on.
     void guarded(const std::function<void()>& body);
 
@@ -170,6 +178,7 @@ class TForm1 : public QWidget {
     std::int64_t backwardCount_ = 0;
     std::int64_t longCount_ = 0;
     bool checkRunning_ = false;
+    bool stale_ = false;
     bool resultsWaiting_ = false;  // filled by showResults, not yet shown
     QThread* worker_ = nullptr;    // the running check's thread
     std::shared_ptr<CheckJob> job_;

@@ -33,7 +33,7 @@ std::int64_t overlapArea(const Span& a, const Span& b) {
 }  // namespace
 
 WindowPlace fitToScreens(QPoint position, QSize size, QSize minimum,
-                         const QList<ScreenArea>& screens, qsizetype primary) {
+                         const QList<ScreenArea>& screens, qsizetype primary, QMargins frame) {
     WindowPlace place{position, size.expandedTo(minimum)};
     if (screens.isEmpty()) {
         return place;
@@ -57,7 +57,8 @@ WindowPlace fitToScreens(QPoint position, QSize size, QSize minimum,
         place.position = screens[chosen].available.topLeft();
     }
     const QRect available = screens[chosen].available;
-    place.size = place.size.boundedTo(available.size()).expandedTo(minimum);
+    const QSize inside = available.size().shrunkBy(frame);
+    place.size = place.size.boundedTo(inside).expandedTo(minimum);
     return place;
 }
 

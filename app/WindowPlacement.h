@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -28,9 +29,16 @@ struct WindowPlace {
 };
 
 // `screens` in the platform's order; `primary` indexes the primary one. With
-// no screens at all the stored values are kept, raised to `minimum`.
+// no screens at all the stored values are kept, raised to `minimum`. `size`
+// is the window's inside; `frame` what the window manager's frame adds
+// around it, which must fit on the screen as well (else the status bar at
+// the bottom is off it).
 WindowPlace fitToScreens(QPoint position, QSize size, QSize minimum,
-                         const QList<ScreenArea>& screens, qsizetype primary);
+                         const QList<ScreenArea>& screens, qsizetype primary, QMargins frame = {});
+
+// The frame to count before the window is shown, when the window manager
+// has not told it yet: a title bar and thin borders.
+inline constexpr QMargins kFrameEstimate{4, 30, 4, 4};
 
 // The screens of the running application, the primary one at index 0.
 QList<ScreenArea> currentScreens();

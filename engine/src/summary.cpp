@@ -42,6 +42,14 @@ std::string timeErrorMessage(std::string_view text) {
     return message;
 }
 
+std::string invalidTimeMessage(const CheckResult& result) {
+    // The rule reads colons; the user wrote the separator they chose.
+    std::string written = result.stopText;
+    std::replace(written.begin(), written.end(), separatorChar(Separator::Colon),
+                 separatorChar(result.options.separator));
+    return "«" + written + "» — недопустимое время";
+}
+
 std::string stopMessage(const CheckResult& result) {
     switch (result.outcome) {
         case Outcome::Completed:

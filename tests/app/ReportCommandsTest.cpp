@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,8 +20,11 @@
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "ReportCommands.h"
+#include "ReportFile.h"
+#include "ResultsPanel.h"
 #include "ResultsTable.h"
 #include "SourceEditor.h"
+#include "StatusBar.h"
 #include "TForm1.h"
 
 using tavrik::app::BoxKind;
@@ -45,6 +49,9 @@ class ReportCommandsTest : public QObject {
     QString dialogAnswer_;
     QString dialogFilter_;  // the filter the dialog "chooses"; empty keeps the preselected one
     QStringList dialogFilters_;
+    QStringList questions_;
+    tavrik::app::SaveAnswer questionAnswer_ = tavrik::app::SaveAnswer::Cancel;
+    int reportDialogs_ = 0;
 
     tavrik::ui::ResultsTable* table() const { return form_->resultsTable(); }
 
@@ -70,7 +77,12 @@ class ReportCommandsTest : public QObject {
         tavrik::app::installApplicationFont();
         tavrik::app::setMessageBoxHook(
             [this](BoxKind, const QString& text) { boxes_.append(text); });
+        tavrik::app::setSaveQuestionHook([this](const QString& question) {
+            questions_.append(question);
+            return questionAnswer_;
+        });
         tavrik::app::setReportDialogHook([this](const QStringList& filters, QString* selected) {
+            ++reportDialogs_;
             dialogFilters_ = filters;
             if (!dialogFilter_.isEmpty() && selected != nullptr) {
                 *selected = dialogFilter_;
@@ -81,12 +93,16 @@ class ReportCommandsTest : public QObject {
     void cleanupTestCase() {
         tavrik::app::setMessageBoxHook({});
         tavrik::app::setReportDialogHook({});
+        tavrik::app::setSaveQuestionHook({});
     }
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         boxes_.clear();
         dialogAnswer_.clear();
         dialogFilter_.clear();
+        questions_.clear();
+        questionAnswer_ = tavrik::app::SaveAnswer::Cancel;
+        reportDialogs_ = 0;
     }
     void cleanup() {
         form_.reset();
@@ -99,13 +115,16 @@ class ReportCommandsTest : public QObject {
         QTRY_COMPARE(QApplication::focusWidget(), form_->editor());
         QSignalSpy navigated(table(), &tavrik::ui::ResultsTable::navigateRequested);
 
-        const int expectedRows[] = {2, 3, 4, 0, 1};  // the last F8 wraps to the first row
+        // Row 2 is a faultless interval: passed over. The last F8 wraps to
+        // the first row (a long interval, highlighted).
+        const int expectedRows[] = {3, 4, 0, 1};
         for (int row : expectedRows) {
             QTest::keyClick(form_->editor(), Qt::Key_F8);
             QCOMPARE(table()->currentIndex(), table()->model()->index(row, 1));
             QCOMPARE(table()->selectionModel()->selectedIndexes().size(), 1);
             QCOMPARE(navigated.count(), 1);
-            QCOMPARE(navigated.takeFirst().at(0).toString(), cellText(row, 1));
+            // The row's finding: an interval's later timecode, another row's snippet.
+            QCOMPARE(navigated.takeFirst().at(0).toString(), cellText(row, row < 3 ? 1 : 0));
             // The editor keeps the focus: the user can fix the text in turn.
             QCOMPARE(QApplication::focusWidget(), form_->editor());
         }
@@ -140,6 +159,76 @@ class ReportCommandsTest : public QObject {
         QCOMPARE(navigated.count(), 2);
         QCOMPARE(QApplication::focusWidget(), table());
         QCOMPARE(table()->currentIndex(), table()->model()->index(3, 0));
+        // On a narrowed column's cell (a value, "5" or so found anywhere):
+        // by the row's finding, the backward timecode on line 3.
+        table()->setCurrentIndex(table()->model()->index(1, 2));
+        QTest::keyClick(table(), Qt::Key_Return);
+        QCOMPARE(navigated.count(), 3);
+        QCOMPARE(navigated.at(2).at(0).toString(), cellText(1, 1));
+        QCOMPARE(form_->editor()->textCursor().block().blockNumber(), 2);
+    }
+
+    void ctrlEndThenF8GoesToTheFirstFinding() {
+        openAndCheck();
+        // Ctrl+End then F8 wraps to the first finding, not to a value cell.
+        table()->setFocus();
+        QTest::keyClick(table(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(table(), Qt::Key_F8);
+        QCOMPARE(table()->currentIndex().row(), 0);
+        QCOMPARE(form_->editor()->textCursor().block().blockNumber(), 1);
+    }
+
+    // After an edit the results describe a text that is no more: the summary
+    // greyed, the hint in the status bar, and the report asks first.
+    void editedTextMakesTheResultsStale_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<bool>("checkedAgain");
+        QTest::newRow("Отмена") << int(tavrik::app::SaveAnswer::Cancel) << 0 << false;
+        QTest::newRow("Нет") << int(tavrik::app::SaveAnswer::No) << 1 << false;
+        QTest::newRow("Да") << int(tavrik::app::SaveAnswer::Yes) << 1 << true;
+    }
+    void editedTextMakesTheResultsStale() {
+        QFETCH(int, answer);
+        QFETCH(int, dialogs);
+        QFETCH(bool, checkedAgain);
+        openAndCheck();
+        auto* panel = form_->resultsPanel();
+        const auto colourOf = [](const QLabel* label) {
+            return label->palette().color(QPalette::WindowText);
+        };
+        const QColor backward = colourOf(panel->captionLabel(tavrik::kSummaryBackward));
+        QVERIFY(!form_->resultsStale());
+        // Navigation is not an edit.
+        QTest::keyClick(form_->editor(), Qt::Key_F8);
+        QVERIFY(!form_->resultsStale());
+
+        QTextCursor cursor(form_->editor()->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("\n00:00:05 Ещё назад."));
+        QVERIFY(form_->resultsStale());
+        for (std::size_t row = 0; row < tavrik::kSummaryRowCount; ++row) {
+            QCOMPARE(colourOf(panel->captionLabel(row)), QColor(0x80, 0x80, 0x80));
+            QCOMPARE(colourOf(panel->numberLabel(row)), QColor(0x80, 0x80, 0x80));
+        }
+        QCOMPARE(form_->statusBar()->panelText(0),
+                 QStringLiteral("Текст изменён после проверки — F5 проверит снова"));
+
+        questionAnswer_ = static_cast<tavrik::app::SaveAnswer>(answer);
+        dialogAnswer_ = dir_->filePath(QStringLiteral("report.csv"));
+        dialogFilter_ = tavrik::app::reportFileFilters().at(1);
+        form_->reportCommands()->saveReport();
+        QCOMPARE(questions_.size(), 1);
+        QTRY_COMPARE(reportDialogs_, dialogs);
+        QCOMPARE(QFile::exists(dialogAnswer_), dialogs == 1);
+        QCOMPARE(form_->resultsStale(), !checkedAgain);
+        if (checkedAgain) {
+            // The report of the new check: the second backward timecode in it.
+            QCOMPARE(form_->backwardCount(), 2);
+            QCOMPARE(colourOf(panel->captionLabel(tavrik::kSummaryBackward)), backward);
+            QVERIFY(form_->statusBar()->panelText(0) !=
+                    QStringLiteral("Текст изменён после проверки — F5 проверит снова"));
+        }
     }
 
     void commandsAreOffInInputMode() {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -76,6 +77,18 @@ QColor colourAt(const QTextDocument& document, int position) {
         }
     }
     return {};
+}
+
+// The colour the character at `position` shows: a mark's (the editor's
+// extra selections) over its own explicit one.
+QColor shownColour(const QPlainTextEdit& editor, int position) {
+    for (const QTextEdit::ExtraSelection& mark : editor.extraSelections()) {
+        if (mark.format.hasProperty(QTextFormat::ForegroundBrush) &&
+            position >= mark.cursor.selectionStart() && position < mark.cursor.selectionEnd()) {
+            return mark.format.foreground().color();
+        }
+    }
+    return colourAt(*editor.document(), position);
 }
 
 }  // namespace
@@ -278,8 +291,8 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         QCOMPARE(table->currentIndex().column(), 1);
         const QString plain = form_->editor()->toPlainText();
         const int at = plain.indexOf("00:01:00");
-        QCOMPARE(colourAt(*form_->editor()->document(), at), QColor(Qt::red));
-        QCOMPARE(colourAt(*form_->editor()->document(), 0), QColor(Qt::black));
+        QCOMPARE(shownColour(*form_->editor(), at), QColor(Qt::red));
+        QCOMPARE(shownColour(*form_->editor(), 0), QColor(Qt::black));
     }
 
     // With word wrap on, results mode narrows the editor and wraps its lines
@@ -377,7 +390,7 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
             << "10:00:00:25 а\n10:00:05:00 б" << true << int(BoxKind::Plain)
             << "Номер кадра не может быть более 24 [10:00:00:25]";
         QTest::newRow("invalid time")
-            << "12:34:56:78" << false << int(BoxKind::Error) << "'00:56:78' is not a valid time.";
+            << "12:34:56:78" << false << int(BoxKind::Error) << "«00:56:78» — недопустимое время.";
     }
     void stopsLeaveInputMode() {
         QFETCH(QString, text);
@@ -412,14 +425,32 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         const QTextDocument& document = *editor->document();
         const int first = editor->toPlainText().indexOf("10:00:00:25");
         for (int i = 0; i < 11; ++i) {
-            QCOMPARE(colourAt(document, first + i), QColor(Qt::red));
+            QCOMPARE(shownColour(*editor, first + i), QColor(Qt::red));
         }
-        QVERIFY(colourAt(document, first + 11) != QColor(Qt::red));
-        QVERIFY(colourAt(document, first - 1) != QColor(Qt::red));
+        QVERIFY(shownColour(*editor, first + 11) != QColor(Qt::red));
+        QVERIFY(shownColour(*editor, first - 1) != QColor(Qt::red));
         // The caret at the start of the last line that holds it, nothing selected.
         const QTextCursor caret = editor->textCursor();
         QVERIFY(!caret.hasSelection());
         QCOMPARE(caret.position(), document.findBlockByNumber(3).position());
+    }
+
+    // A rejected time is told in Russian in the separator the text uses, and
+    // marked where it stands.
+    void invalidTimeIsToldAsWrittenAndMarked() {
+        openForm();
+        control<QRadioButton>("RadioButton3")->setChecked(true);
+        setText("00-00-10 раз\n00-61-00 два\nи 00-61-00 ещё");
+        clickCheck();
+        QCOMPARE(boxes_.size(), std::size_t{1});
+        QCOMPARE(int(boxes_[0].kind), int(BoxKind::Error));
+        QCOMPARE(boxes_[0].text, QStringLiteral("«00-61-00» — недопустимое время."));
+        auto* editor = form_->editor();
+        const int at = editor->toPlainText().indexOf("00-61-00");
+        QCOMPARE(shownColour(*editor, at), QColor(Qt::red));
+        QCOMPARE(shownColour(*editor, at + 7), QColor(Qt::red));
+        QVERIFY(shownColour(*editor, at + 8) != QColor(Qt::red));
+        QVERIFY(!editor->document()->isModified());
     }
 
     void errorInTheEngineIsShownAndTheWindowGoesOn() {
@@ -649,7 +680,7 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         QCOMPARE(editor->toPlainText(), kPlaceholder);
         QCOMPARE(editor->textCursor().selectedText(), kPlaceholder);
         for (int i = 0; i < kPlaceholder.size(); ++i) {
-            QCOMPARE(colourAt(*editor->document(), i), QColor(Qt::black));
+            QCOMPARE(shownColour(*editor, i), QColor(Qt::black));
         }
         QTRY_COMPARE(form_->statusBar()->panelText(1), QString("Знаков с пробелами: 30"));
 
@@ -661,7 +692,27 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         QCOMPARE(form_->resultsTable()->model()->rowCount(), 1);
         QCOMPARE(form_->backwardCount(), 1);
         const int at = editor->toPlainText().indexOf("00.59.00");
-        QCOMPARE(colourAt(*editor->document(), at), QColor(Qt::red));
+        QCOMPARE(shownColour(*editor, at), QColor(Qt::red));
+    }
+
+    // Two reels, each from 00:00:00: the jump marks the backward timecode
+    // itself, not the first text that reads the same.
+    void jumpMarksTheBackwardTimecodeAtItsPlace() {
+        openForm();
+        QStringList lines;
+        for (int i = 0; i < 40; ++i) {
+            lines << QStringLiteral("00:%1:00 Первая катушка.").arg(i, 2, 10, QLatin1Char('0'));
+        }
+        lines << QStringLiteral("00:00:00 Вторая катушка.") << QStringLiteral("00:00:30 Дальше.");
+        setText(lines.join('\n'));
+        clickCheck();
+        QVERIFY(form_->inResultsMode());
+        auto* editor = form_->editor();
+        const int at = editor->document()->findBlockByNumber(40).position();
+        QCOMPARE(shownColour(*editor, at), QColor(Qt::red));
+        QCOMPARE(shownColour(*editor, 0), QColor(Qt::black));
+        QCOMPARE(editor->textCursor().block().blockNumber(), 40);
+        QVERIFY(editor->viewport()->rect().contains(editor->cursorRect()));
     }
 
     void hintsFollowThePointer() {
@@ -806,7 +857,8 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
                  QString("MS Sans Serif"));
         QCOMPARE(probe.charFormat().foreground().color(), QColor(Qt::black));
         QTRY_COMPARE(form_->statusBar()->panelText(1), QString("Знаков с пробелами: 32"));
-        QVERIFY(editor->document()->isModified());
+        // A text pasted without a file is nothing to save yet.
+        QVERIFY(!editor->document()->isModified());
 
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->toPlainText(), kPlaceholder);
@@ -835,7 +887,7 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         clickCheck();
         QVERIFY(form_->inResultsMode());
         const int at = editor->toPlainText().indexOf("00:00:05");
-        QCOMPARE(colourAt(*editor->document(), at), QColor(Qt::red));
+        QCOMPARE(shownColour(*editor, at), QColor(Qt::red));
     }
 
     // Deleting or cutting the whole text empties the editor in one step that
@@ -914,6 +966,38 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         QCOMPARE(editor->textCursor().position(), 22);
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->toPlainText(), QString("начало конец"));
+    }
+
+    // Whole-text replacements keep the texts they replace for Ctrl+Z only up
+    // to a bound: the oldest go, the newest stay.
+    void undoHistoryKeepsTheNewestTextsWithinItsBound() {
+        openForm();
+        auto* editor = form_->editor();
+        editor->setUndoCharacterLimit(2500);
+        QList<QPointer<QTextDocument>> documents;
+        for (char letter : {'a', 'b', 'c', 'd'}) {
+            documents << editor->document();
+            QMimeData mime;
+            mime.setText(QString(1000, QLatin1Char(letter)));
+            QVERIFY(editor->replaceWholeText(mime));
+            QVERIFY(editor->keptUndoCharacters() <= 2500);
+        }
+        // The placeholder's and a's documents are gone; b and c are kept.
+        QVERIFY(documents[0].isNull());
+        QVERIFY(documents[1].isNull());
+        QVERIFY(!documents[2].isNull());
+        QVERIFY(!documents[3].isNull());
+        editor->undo();
+        QCOMPARE(editor->toPlainText(), QString(1000, QLatin1Char('c')));
+        editor->undo();
+        QCOMPARE(editor->toPlainText(), QString(1000, QLatin1Char('b')));
+        editor->undo();  // the step to a is gone: nothing changes
+        QCOMPARE(editor->toPlainText(), QString(1000, QLatin1Char('b')));
+        // Redo takes the empty step again, then the texts.
+        for (int i = 0; i < 3; ++i) {
+            editor->redo();
+        }
+        QCOMPARE(editor->toPlainText(), QString(1000, QLatin1Char('d')));
     }
 
     void replaceWholeTextTakesAPreparedDocument() {
@@ -1089,14 +1173,17 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         file.close();
         openForm();
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(form_->size(), storedSize.boundedTo(available.size()).expandedTo(QSize(800, 600)));
+        // The offscreen platform draws no frame: the window counts the one a
+        // window manager would add.
+        const QSize room = available.size().shrunkBy(tavrik::app::kFrameEstimate);
+        QCOMPARE(form_->size(), storedSize.boundedTo(room).expandedTo(QSize(800, 600)));
         QCOMPARE(form_->pos(), placeKept ? stored : available.topLeft());
         QVERIFY(!form_->editor()->grab().isNull());  // it paints
         // And the next start finds what this run leaves.
         form_->close();
         form_.reset();
         openForm();
-        QCOMPARE(form_->size(), storedSize.boundedTo(available.size()).expandedTo(QSize(800, 600)));
+        QCOMPARE(form_->size(), storedSize.boundedTo(room).expandedTo(QSize(800, 600)));
     }
 
     void placeFitsTheScreens_data() {
@@ -1104,33 +1191,43 @@ class WindowTest : public QObject, private tavrik::test::WindowFixture {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QPoint>("expectedPosition");
         QTest::addColumn<QSize>("expectedSize");
+        QTest::addColumn<QMargins>("frame");
         // Primary 1920 x 1080 with a 40 px bar at the bottom; a second screen
         // of 1280 x 1024 at its right.
         QTest::newRow("fits") << QPoint(100, 50) << QSize(816, 609) << QPoint(100, 50)
-                              << QSize(816, 609);
+                              << QSize(816, 609) << QMargins();
         QTest::newRow("too large on the primary")
-            << QPoint(0, 0) << QSize(5000, 5000) << QPoint(0, 0) << QSize(1920, 1040);
+            << QPoint(0, 0) << QSize(5000, 5000) << QPoint(0, 0) << QSize(1920, 1040) << QMargins();
         QTest::newRow("too large on the second")
-            << QPoint(2000, 10) << QSize(5000, 5000) << QPoint(2000, 10) << QSize(1280, 1024);
+            << QPoint(2000, 10) << QSize(5000, 5000) << QPoint(2000, 10) << QSize(1280, 1024)
+            << QMargins();
         QTest::newRow("below the minimum")
-            << QPoint(0, 0) << QSize(100, 100) << QPoint(0, 0) << QSize(800, 600);
-        QTest::newRow("off every screen")
-            << QPoint(-3000, 2000) << QSize(816, 609) << QPoint(0, 0) << QSize(816, 609);
-        QTest::newRow("below the second screen")
-            << QPoint(2000, 1100) << QSize(816, 609) << QPoint(0, 0) << QSize(816, 609);
-        QTest::newRow("half on the second")
-            << QPoint(2800, 500) << QSize(816, 609) << QPoint(2800, 500) << QSize(816, 609);
+            << QPoint(0, 0) << QSize(100, 100) << QPoint(0, 0) << QSize(800, 600) << QMargins();
+        QTest::newRow("off every screen") << QPoint(-3000, 2000) << QSize(816, 609) << QPoint(0, 0)
+                                          << QSize(816, 609) << QMargins();
+        QTest::newRow("below the second screen") << QPoint(2000, 1100) << QSize(816, 609)
+                                                 << QPoint(0, 0) << QSize(816, 609) << QMargins();
+        QTest::newRow("half on the second") << QPoint(2800, 500) << QSize(816, 609)
+                                            << QPoint(2800, 500) << QSize(816, 609) << QMargins();
+        // The window manager's frame must be on the screen too, or the status
+        // bar at the bottom is off it.
+        QTest::newRow("too large, with a frame")
+            << QPoint(0, 0) << QSize(5000, 5000) << QPoint(0, 0) << QSize(1912, 1006)
+            << QMargins(4, 30, 4, 4);
+        QTest::newRow("fits with its frame") << QPoint(0, 0) << QSize(1000, 700) << QPoint(0, 0)
+                                             << QSize(1000, 700) << QMargins(4, 30, 4, 4);
     }
     void placeFitsTheScreens() {
         QFETCH(QPoint, position);
         QFETCH(QSize, size);
         QFETCH(QPoint, expectedPosition);
         QFETCH(QSize, expectedSize);
+        QFETCH(QMargins, frame);
         const QList<tavrik::app::ScreenArea> screens{
             {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)},
             {QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1024)}};
         const tavrik::app::WindowPlace place =
-            tavrik::app::fitToScreens(position, size, QSize(800, 600), screens, 0);
+            tavrik::app::fitToScreens(position, size, QSize(800, 600), screens, 0, frame);
         QCOMPARE(place.position, expectedPosition);
         QCOMPARE(place.size, expectedSize);
     }

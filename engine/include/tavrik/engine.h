@@ -295,6 +295,9 @@ std::string frameNumberMessage(
 std::string timeErrorMessage(std::string_view text);  // "'text' is not a valid time"
 // The message a stop shows; empty for a completed check.
 std::string stopMessage(const CheckResult& result);
+// The window's message for a rejected time, in Russian, with the time in the
+// separator the text is written in: "«00-61-00» — недопустимое время".
+std::string invalidTimeMessage(const CheckResult& result);
 
 inline constexpr std::string_view kNoEndMarkName = "Нет знака";
 inline constexpr std::string_view kBracketName = "Скобка";
