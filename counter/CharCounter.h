@@ -92,9 +92,9 @@ class CharCounter : public QObject {
     void handOverReached(TMyThread* thread);
 
     QPointer<QPlainTextEdit> editor_;
-    QSet<TMyThread*> threads_;        // started and not yet freed
-    TMyThread* waiting_ = nullptr;    // started, its hand-over not yet run
-    SignTally* tally_;          // child: follows the editor's document
+    QSet<TMyThread*> threads_;      // started and not yet freed
+    TMyThread* waiting_ = nullptr;  // started, its hand-over not yet run
+    SignTally* tally_;              // child: follows the editor's document
     SignCounts counts_;
     // memo2Change bumps the change serial; CountSigns skips when it has
     // already counted that serial for the same document.

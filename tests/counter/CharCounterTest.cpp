@@ -200,9 +200,8 @@ void CharCounterTest::manyEditsInOneTurnKeepThreadsBounded() {
         }
     }
     QCOMPARE(mostPending, 1);
-    QVERIFY2(mostThreads <= before + 1, qPrintable(QStringLiteral("%1 threads, %2 before")
-                                                       .arg(mostThreads)
-                                                       .arg(before)));
+    QVERIFY2(mostThreads <= before + 1,
+             qPrintable(QStringLiteral("%1 threads, %2 before").arg(mostThreads).arg(before)));
     // The one count reads the text as it is when it runs: exact.
     QTRY_COMPARE(f.counter->pendingThreads(), 0);
     QCOMPARE(f.counter->counts(), tavrik::countSigns(*f.editor->document()));
