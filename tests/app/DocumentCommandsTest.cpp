@@ -438,8 +438,8 @@ class DocumentCommandsTest : public QObject {
         std::signal(SIGXFSZ, handler);
 
         QCOMPARE(boxes_.size(), 1u);
-        QVERIFY2(boxes_[0].contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
-                 qPrintable(boxes_[0]));
+        // The system's reason, said in Russian as the window says everything.
+        QVERIFY2(boxes_[0].contains(QStringLiteral("файл слишком велик")), qPrintable(boxes_[0]));
         QCOMPARE(fileBytes(dir_->filePath(name)), old);
         QVERIFY(form_->isWindowModified());
         QCOMPARE(documents()->filePath(), path("old.txt"));
