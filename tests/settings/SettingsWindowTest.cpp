@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CommandPanel.h"
+#include "FileDialogs.h"
 #include "IntegerEdit.h"
 #include "MessageBoxes.h"
 #include "SourceEditor.h"
@@ -48,8 +49,14 @@ class SettingsWindowTest : public QObject, private tavrik::test::WindowFixture {
     void initTestCase() {
         tavrik::app::setMessageBoxHook(
             [this](BoxKind kind, const QString& text) { boxes_.emplace_back(kind, text); });
+        // The typed text is not to be saved when the window closes.
+        tavrik::app::setSaveQuestionHook(
+            [](const QString&) { return tavrik::app::SaveAnswer::No; });
     }
-    void cleanupTestCase() { tavrik::app::setMessageBoxHook({}); }
+    void cleanupTestCase() {
+        tavrik::app::setMessageBoxHook({});
+        tavrik::app::setSaveQuestionHook({});
+    }
     void init() {
         makeFolder();
         boxes_.clear();
