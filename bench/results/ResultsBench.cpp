@@ -91,7 +91,7 @@ void navigate(benchmark::State& state, QPlainTextEdit::LineWrapMode wrap) {
     // The searched text occurs on every line: first on line 0, last on the last one.
     const QString needle = QStringLiteral("«кавычки» (скобки)");
     QCoreApplication::processEvents();
-    tavrik::ui::navigateToText(editor, needle);  // the first one colours the whole text
+    tavrik::ui::navigateToText(editor, needle);  // the first one lays the text out
     for (auto _ : state) {
         tavrik::ui::navigateToText(editor, needle);
         benchmark::DoNotOptimize(editor.textCursor().position());
