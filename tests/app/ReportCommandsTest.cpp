@@ -191,7 +191,7 @@ class ReportCommandsTest : public QObject {
                              << "report.csv"
                              << QByteArray(
                                     "\xEF\xBB\xBF"
-                                    "file,line,column,kind");
+                                    "Файл;Строка;Столбец;Вид");
         QTest::newRow("xlsx, name typed with another suffix")
             << 2 << "report.html"
             << "report.html.xlsx" << QByteArray("PK\x03\x04");
