@@ -221,6 +221,21 @@ class ReportCommandsTest : public QObject {
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList(written));
     }
 
+    // "Дата проверки" is when the check ran, not when its report is saved.
+    void reportIsDatedByTheCheck() {
+        openAndCheck();
+        form_->reportCommands()->setCheck(
+            std::make_shared<const tavrik::CheckResult>(tavrik::runCheck(kText.toStdString(), {})),
+            {}, false, {}, QDateTime(QDate(2003, 2, 1), QTime(4, 5)));
+        dialogAnswer_ = dir_->filePath(QStringLiteral("dated.html"));
+        form_->reportCommands()->saveReport();
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join(QLatin1Char('\n'))));
+        QFile file(dialogAnswer_);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll())
+                    .contains(QStringLiteral("Дата проверки: 01.02.2003 04:05")));
+    }
+
     void failedSaveIsShownAndLeavesNoFile() {
         openAndCheck();
         dialogAnswer_ = dir_->filePath(QStringLiteral("missing/report.html"));
