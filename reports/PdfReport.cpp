@@ -4,11 +4,13 @@
 #include <QFileDevice>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -32,6 +34,7 @@ constexpr double kMarginMillimetres = 15;
 constexpr double kLineFactor = 1.2;  // line height / font size
 constexpr double kPadX = 2 * kUnit;
 constexpr double kPadY = 2 * kUnit;
+constexpr quint32 kPairHalf = 0xFFFFFFFF;  // the second half of a surrogate pair: no glyph
 
 constexpr double kTitleSize = 14;
 constexpr double kHeadingSize = 11;
@@ -80,10 +83,17 @@ struct Run {
     Style style;
 };
 
-// A font at one size and weight, with the advances of the characters it
-// has measured.
+// A font at one size and weight, with the glyphs and advances of the
+// characters it has looked up. Text is painted as runs of these glyphs: Qt
+// then neither itemizes nor shapes it again (the cells are plain text in one
+// font: the font's character map and advances are all the layout there is).
 class MeasuredFont {
   public:
+    struct Glyph {
+        quint32 id = 0;  // 0: the font has none; such text is painted by Qt with a fallback font
+        double advance = 0;
+    };
+
     MeasuredFont(const QString& family, double size, bool bold, QPaintDevice* device)
         : font_(family), underlined_(family) {
         for (QFont* font : {&font_, &underlined_}) {
@@ -93,45 +103,62 @@ class MeasuredFont {
             font->setKerning(false);
         }
         underlined_.setUnderline(true);
-        const QFontMetricsF metrics(font_, device);
-        ascent_ = metrics.ascent();
         metrics_.emplace(font_, device);
+        ascent_ = metrics_->ascent();
+        raw_ = QRawFont::fromFont(QFont(font_, device));
         lineHeight_ = size * kLineFactor * kUnit;
+        fast_.fill(Glyph{0, -1});
     }
 
     const QFont& font(bool underline) const { return underline ? underlined_ : font_; }
+    const QRawFont& raw() const { return raw_; }
     double ascent() const { return ascent_; }
     double lineHeight() const { return lineHeight_; }
 
-    double advance(char16_t c) {
-        if (c < kFast.size()) {
-            double& known = fast_[c];
-            if (known < 0) {
-                known = metrics_->horizontalAdvance(QChar(c));
+    Glyph glyph(char16_t c) {
+        if (c < fast_.size()) {
+            Glyph& known = fast_[c];
+            if (known.advance < 0) {
+                known = lookUp(QString(QChar(c)));
             }
             return known;
         }
         auto found = slow_.find(c);
         if (found == slow_.end()) {
-            found = slow_.emplace(c, metrics_->horizontalAdvance(QChar(c))).first;
+            found = slow_.emplace(c, lookUp(QString(QChar(c)))).first;
         }
         return found->second;
     }
+    // A character outside the BMP, as its surrogate pair.
+    Glyph glyph(const QString& pair) { return lookUp(pair); }
     double width(const QString& text) { return metrics_->horizontalAdvance(text); }
 
   private:
-    static constexpr std::array<int, 0x500> kFast{};  // Latin and Cyrillic
+    Glyph lookUp(const QString& character) {
+        Glyph glyph;
+        if (raw_.isValid()) {
+            const QList<quint32> ids = raw_.glyphIndexesForString(character);
+            if (ids.size() == 1 && ids.front() != 0) {
+                glyph.id = ids.front();
+            }
+        }
+        if (glyph.id != 0) {
+            const QList<QPointF> advances = raw_.advancesForGlyphIndexes(QList<quint32>{glyph.id});
+            glyph.advance = advances.front().x();
+        } else {
+            glyph.advance = metrics_->horizontalAdvance(character);
+        }
+        return glyph;
+    }
+
     QFont font_;
     QFont underlined_;
     std::optional<QFontMetricsF> metrics_;
+    QRawFont raw_;
     double ascent_ = 0;
     double lineHeight_ = 0;
-    std::array<double, kFast.size()> fast_ = [] {
-        std::array<double, kFast.size()> unknown{};
-        unknown.fill(-1);
-        return unknown;
-    }();
-    std::unordered_map<char16_t, double> slow_;
+    std::array<Glyph, 0x500> fast_{};  // Latin and Cyrillic
+    std::unordered_map<char16_t, Glyph> slow_;
 };
 
 // A paragraph laid out in lines: each line a list of fragments of one style.
@@ -140,6 +167,8 @@ struct Fragment {
     double width = 0;
     QString text;
     std::size_t style = 0;  // into Paragraph::styles
+    QList<quint32> glyphs;  // empty: painted as text, by Qt's fonts
+    QList<QPointF> positions;
 };
 struct Paragraph {
     std::vector<Style> styles;
@@ -170,10 +199,13 @@ struct PdfReport::Writer {
     double headHeight = 0;
     double tableTop = -1;  // the top of the table's head on this page; none: -1
 
+    QGlyphRun glyphRun;
+
     // Scratch of lay().
     QString chars;
     std::vector<std::uint8_t> charStyles;
     std::vector<double> advances;
+    std::vector<quint32> glyphIds;  // 0: none in the font; for a low surrogate: its pair's
 
     explicit Writer(QIODevice& out) : device(out), pdf(&out) {
         pdf.setResolution(kResolution);
@@ -246,6 +278,7 @@ struct PdfReport::Writer {
         chars.clear();
         charStyles.clear();
         advances.clear();
+        glyphIds.clear();
         std::array<MeasuredFont*, 2> measured = {&font(size, false), nullptr};
         for (const Run& run : runs) {
             if (run.text.empty()) {
@@ -279,12 +312,22 @@ struct PdfReport::Writer {
                     text[i + 1].isLowSurrogate()) {
                     chars.append(text[i + 1]);
                     charStyles.push_back(style);
-                    advances.push_back(f.width(text.mid(i, 2)));
+                    const MeasuredFont::Glyph glyph = f.glyph(text.mid(i, 2));
+                    advances.push_back(glyph.advance);
                     advances.push_back(0);
+                    glyphIds.push_back(glyph.id);
+                    glyphIds.push_back(kPairHalf);
                     ++i;
                     continue;
                 }
-                advances.push_back(c == u'\n' ? 0 : f.advance(c));
+                if (c == u'\n') {
+                    advances.push_back(0);
+                    glyphIds.push_back(0);
+                } else {
+                    const MeasuredFont::Glyph glyph = f.glyph(c);
+                    advances.push_back(glyph.advance);
+                    glyphIds.push_back(glyph.id);
+                }
             }
         }
 
@@ -342,7 +385,24 @@ struct PdfReport::Writer {
                 w += advances[static_cast<std::size_t>(j)];
                 ++j;
             }
-            line.push_back(Fragment{x, w, chars.mid(i, j - i), style});
+            Fragment& fragment =
+                line.emplace_back(Fragment{x, w, chars.mid(i, j - i), style, {}, {}});
+            double at = 0;
+            bool complete = true;
+            for (qsizetype k = i; k < j; ++k) {
+                const quint32 id = glyphIds[static_cast<std::size_t>(k)];
+                if (id == kPairHalf) {
+                    continue;
+                }
+                complete &= id != 0;
+                fragment.glyphs.append(id);
+                fragment.positions.append(QPointF(at, 0));
+                at += advances[static_cast<std::size_t>(k)];
+            }
+            if (!complete) {
+                fragment.glyphs.clear();
+                fragment.positions.clear();
+            }
             x += w;
             i = j;
         }
@@ -370,9 +430,18 @@ struct PdfReport::Writer {
                     painter.fillRect(QRectF(at, lineTop, fragment.width, lineHeight),
                                      colourOf(*style.background));
                 }
-                painter.setFont(f.font(style.underline));
                 painter.setPen(colourOf(style.colour));
-                painter.drawText(QPointF(at, lineTop + f.ascent()), fragment.text);
+                const QPointF baseline(at, lineTop + f.ascent());
+                if (fragment.glyphs.isEmpty()) {
+                    painter.setFont(f.font(style.underline));
+                    painter.drawText(baseline, fragment.text);
+                    continue;
+                }
+                glyphRun.setRawFont(f.raw());
+                glyphRun.setUnderline(style.underline);
+                glyphRun.setGlyphIndexes(fragment.glyphs);
+                glyphRun.setPositions(fragment.positions);
+                painter.drawGlyphRun(baseline, glyphRun);
             }
         }
     }
