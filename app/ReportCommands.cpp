@@ -54,8 +54,9 @@ void ReportCommands::setTable(ui::ResultsTable* table) {
 
 void ReportCommands::setCheck(std::shared_ptr<const CheckResult> result,
                               const CheckOptions& options, bool highlightLong,
-                              const QString& documentPath) {
+                              const QString& documentPath, const QDateTime& checkedAt) {
     result_ = std::move(result);
+    checkedAt_ = checkedAt;
     options_ = options;
     highlightLong_ = highlightLong;
     if (!documentPath.isEmpty() && documentPath != documentPath_) {
@@ -114,7 +115,7 @@ void ReportCommands::saveReport() {
     lastPath_ = path;
     try {
         const std::string date =
-            QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")).toStdString();
+            checkedAt_.toString(QStringLiteral("dd.MM.yyyy HH:mm")).toStdString();
         const std::string name = documentPath_.isEmpty()
                                      ? std::string("Текст в окне Tavrik")
                                      : QFileInfo(documentPath_).fileName().toStdString();

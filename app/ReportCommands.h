@@ -9,6 +9,7 @@
 // leave the focus where it is. In input mode the commands are off.
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -33,10 +34,13 @@ class ReportCommands : public QObject {
 
     // The table the walk moves in (each reset builds a new one).
     void setTable(ui::ResultsTable* table);
-    // The check whose report is saved, with the options it ran with and the
-    // file the text came from (empty for a pasted text); turns the commands on.
+    // The check whose report is saved, with the options it ran with, the
+    // file the text came from (empty for a pasted text) and when it ran (its
+    // report's "Дата проверки", however much later it is saved); turns the
+    // commands on.
     void setCheck(std::shared_ptr<const CheckResult> result, const CheckOptions& options,
-                  bool highlightLong, const QString& documentPath = {});
+                  bool highlightLong, const QString& documentPath = {},
+                  const QDateTime& checkedAt = QDateTime::currentDateTime());
     // Back to input mode: no check, commands off.
     void clear();
 
@@ -70,6 +74,7 @@ class ReportCommands : public QObject {
     CheckOptions options_;
     bool highlightLong_ = false;
     QString documentPath_;
+    QDateTime checkedAt_;
     QString lastPath_;
     QString lastFilter_;
     bool stale_ = false;

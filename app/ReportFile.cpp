@@ -1,21 +1,11 @@
 #include "ReportFile.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPrinter>
-#include <QTemporaryFile>
-#include <QTextDocument>
 #include <array>
 #include <stdexcept>
 #include <string>
 
-#include "Output.h"
-#include "ReportFilePdf.h"
 #include "ReportWriter.h"
-#include "SafeFile.h"
 
 namespace tavrik::app {
 
@@ -48,63 +38,15 @@ const TypeInfo& infoOf(ReportFileType type) {
         QStringLiteral("Не удалось сохранить отчёт «%1»: %2").arg(path, reason).toStdString());
 }
 
-std::string renderText(reports::Format format, const reports::FileReport& report) {
-    std::string bytes;
-    {
-        reports::Output out(bytes);
-        reports::beginReport(out, format);
-        reports::writeReport(out, format, report);
-        reports::endReport(out, format);
-    }
-    return bytes;
-}
-
+// The window's reports are for people: a CSV in Russian, between semicolons.
 void saveReport(const QString& path, reports::Format format, const reports::FileReport& report) {
-    reports::ReportWriter writer(format);
+    reports::ReportWriter writer(format, reports::kCsvForPeople);
     QString error;
     if (!writer.open(path, false, error)) {
         fail(path, error);
     }
     writer.add(report);
     if (!writer.finish(error)) {
-        fail(path, error);
-    }
-}
-
-// The HTML report printed by Qt, for want of a TrueType face to embed.
-QByteArray printedPdf(const reports::FileReport& report, const QString& path) {
-    QTemporaryFile staging(QDir(QDir::tempPath()).filePath(QStringLiteral("tavrik-XXXXXX.pdf")));
-    if (!staging.open()) {
-        fail(path, staging.errorString());
-    }
-    staging.close();
-    const std::string html = renderText(reports::Format::Html, report);
-    QTextDocument document;
-    document.setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(staging.fileName());
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
-    printer.setCreator(QStringLiteral("Tavrik"));
-    document.print(&printer);
-    QByteArray bytes;
-    if (printer.printerState() != QPrinter::Error && staging.open()) {
-        bytes = staging.readAll();
-    }
-    if (bytes.isEmpty()) {
-        fail(path, QStringLiteral("ошибка печати в PDF"));
-    }
-    return bytes;
-}
-
-void savePdf(const QString& path, const reports::FileReport& report) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    const QByteArray bytes =
-        writePdfReport(buffer, report) ? buffer.data() : printedPdf(report, path);
-    QString error;
-    if (!files::writeFileSafely(path, bytes, error)) {
         fail(path, error);
     }
 }
@@ -151,7 +93,7 @@ void writeReportFile(const QString& path, ReportFileType type, const reports::Fi
             saveReport(path, reports::Format::Xlsx, report);
             return;
         case ReportFileType::Pdf:
-            savePdf(path, report);
+            saveReport(path, reports::Format::Pdf, report);
             return;
     }
 }

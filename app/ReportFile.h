@@ -1,6 +1,6 @@
-// Saving the report of one check from the window: HTML, CSV, XLSX, or PDF
-// (the HTML report printed to A4 pages). A file is written whole or not at
-// all, as files/SafeFile.h writes every file.
+// Saving the report of one check from the window: HTML, CSV (for people: in
+// Russian, between semicolons), XLSX or PDF. A file is written whole or not
+// at all, as files/SafeFile.h writes every file.
 #pragma once
 
 #include <QString>

@@ -46,11 +46,14 @@ const QString kHelpFooter = QStringLiteral(
     "           time-error, no-end-mark, space-before-break, double-space,\n"
     "           open-quote, close-quote, open-bracket or close-bracket.\n"
     "  csv      one row per finding (UTF-8 with a BOM, RFC 4180): file, line,\n"
-    "           column, kind and the five cells of the finding's table row.\n"
+    "           column, kind and the five cells of the finding's table row,\n"
+    "           separated by commas or the --csv-separator.\n"
     "  html     one page for the whole run, to read or print: per file the\n"
     "           options, the summary and the findings with their lines.\n"
     "  xlsx     a workbook with a summary sheet and a findings sheet; needs\n"
     "           --output FILE.\n"
+    "  pdf      the html report's content on A4 pages, its text selectable;\n"
+    "           needs --output FILE.\n"
     "Lines and columns count from 1, columns in characters.\n"
     "\n"
     "Documents are checked as their text: .docx, .odt and .html files (told by\n"
@@ -87,13 +90,19 @@ struct Parser {
         QStringLiteral("N"), QStringLiteral("60")};
     const QCommandLineOption format{
         QStringLiteral("format"),
-        QStringLiteral("Output: text, json, summary, lines, csv, html or xlsx (default text)."),
+        QStringLiteral(
+            "Output: text, json, summary, lines, csv, html, xlsx or pdf (default text)."),
         QStringLiteral("fmt"), QStringLiteral("text")};
     const QCommandLineOption output{
         {QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("Write the report to FILE, whole or not at all (default: standard "
                        "output; xlsx needs a file)."),
         QStringLiteral("FILE")};
+    const QCommandLineOption csvSeparator{
+        QStringLiteral("csv-separator"),
+        QStringLiteral("The character between csv cells: one ASCII punctuation character, or "
+                       "\"tab\" (default ,)."),
+        QStringLiteral("char"), QStringLiteral(",")};
     const QCommandLineOption encoding{
         QStringLiteral("encoding"),
         QStringLiteral("Input encoding: auto, utf-8, utf-16 or windows-1251 (default auto: a "
@@ -116,8 +125,8 @@ struct Parser {
     Parser() {
         parser.setApplicationDescription(
             QStringLiteral("Checks transcripts with timecodes. FILE \"-\" reads standard input."));
-        parser.addOptions(
-            {separator, frames, threshold, format, output, encoding, fix, inPlace, help, version});
+        parser.addOptions({separator, frames, threshold, format, output, csvSeparator, encoding,
+                           fix, inPlace, help, version});
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Files to check; - is standard input."),
                                      QStringLiteral("FILE..."));
@@ -191,7 +200,7 @@ Invocation parseCommandLine(const QStringList& arguments) {
     static const std::pair<const char*, Format> kFormats[] = {
         {"text", Format::Text},   {"json", Format::Json}, {"summary", Format::Summary},
         {"lines", Format::Lines}, {"csv", Format::Csv},   {"html", Format::Html},
-        {"xlsx", Format::Xlsx}};
+        {"xlsx", Format::Xlsx},   {"pdf", Format::Pdf}};
     const QString fmt = parser.value(command.format);
     const auto known =
         std::find_if(std::begin(kFormats), std::end(kFormats),
@@ -199,7 +208,7 @@ Invocation parseCommandLine(const QStringList& arguments) {
     if (known == std::end(kFormats)) {
         return usageError(
             badValue(QStringLiteral("format"), fmt,
-                     QStringLiteral("text, json, summary, lines, csv, html or xlsx")));
+                     QStringLiteral("text, json, summary, lines, csv, html, xlsx or pdf")));
     }
     result.format = known->second;
     result.options.placesAhead = reports::showsPlaces(result.format);
@@ -213,6 +222,17 @@ Invocation parseCommandLine(const QStringList& arguments) {
         return usageError(
             QStringLiteral("--format %1 writes a file, never a terminal: give --output FILE")
                 .arg(fmt));
+    }
+
+    const QString csvSeparator = parser.value(command.csvSeparator);
+    if (csvSeparator == QLatin1String("tab")) {
+        result.csv.separator = '\t';
+    } else if (csvSeparator.size() == 1 && csvSeparator.front().unicode() < 0x80 &&
+               reports::isCsvSeparator(static_cast<char>(csvSeparator.front().unicode()))) {
+        result.csv.separator = static_cast<char>(csvSeparator.front().unicode());
+    } else {
+        return usageError(badValue(QStringLiteral("csv-separator"), csvSeparator,
+                                   QStringLiteral("one ASCII punctuation character or \"tab\"")));
     }
 
     const QString enc = parser.value(command.encoding).toLower();

@@ -23,7 +23,8 @@ struct Invocation {
     // As argumentFromBytes() keeps them: nativeFileName() gives their bytes.
     QStringList files;
     QString output;  // --output: the report goes to this file ("-" or empty: standard output)
-    QString error;   // UsageError: what was wrong, one line
+    reports::CsvStyle csv;  // --csv-separator
+    QString error;          // UsageError: what was wrong, one line
     // --fix[=KIND,...]: the corrections as a diff instead of a report;
     // --in-place: written back into the files.
     bool fix = false;

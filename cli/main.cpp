@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <optional>
 
 #include "CommandLine.h"
@@ -138,7 +139,13 @@ int main(int argc, char* argv[]) {
             toFile ? outputName : QStringLiteral("standard output"), reason));
         return kTrouble;
     };
-    tavrik::reports::ReportWriter writer(invocation.format);
+    // The PDF is laid out with the fonts Qt Gui finds; no screen is needed.
+    std::optional<QGuiApplication> gui;
+    if (invocation.format == tavrik::reports::Format::Pdf) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        gui.emplace(argc, argv);
+    }
+    tavrik::reports::ReportWriter writer(invocation.format, invocation.csv);
     QString error;
     // A FIFO is waited for as a shell's `>` would: its reader may start later.
     if (!(toFile ? writer.open(outputName, true, error) : writer.open(stdout, error))) {

@@ -84,12 +84,14 @@ bool startsFormula(std::string_view text) {
            std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
 }
 
-void writeCsvField(Output& out, std::string_view text) {
+void writeCsvField(Output& out, std::string_view text, char separator) {
     // A spreadsheet program takes a cell that begins with = + - @ (or a tab or
     // CR) for a formula; the quote in front makes it text there and keeps it
     // readable elsewhere. Such cells are quoted too, as OWASP advises.
     const bool formula = startsFormula(text);
-    if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    const char special[] = {separator, '"', '\r', '\n'};
+    if (!formula &&
+        text.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos) {
         out << text;
         return;
     }

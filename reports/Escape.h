@@ -73,10 +73,10 @@ void writeHtml(Output& out, std::string_view text);
 // a formula: it begins with = + - @, a tab or CR.
 bool startsFormula(std::string_view text);
 
-// A CSV field (RFC 4180): quoted when it holds a comma, a quote, CR or LF,
-// quotes doubled. A field that startsFormula() gets a ' in front and quotes
-// (formula injection), so "-5" is written "'-5".
-void writeCsvField(Output& out, std::string_view text);
+// A CSV field (RFC 4180): quoted when it holds the separator, a quote, CR or
+// LF, quotes doubled. A field that startsFormula() gets a ' in front and
+// quotes (formula injection), so "-5" is written "'-5".
+void writeCsvField(Output& out, std::string_view text, char separator = ',');
 
 // The number of code points of UTF-8 text.
 std::size_t codePointCount(std::string_view utf8);

@@ -11,7 +11,7 @@
 
 namespace tavrik::reports {
 
-ReportWriter::ReportWriter(Format format) : format_(format) {}
+ReportWriter::ReportWriter(Format format, const CsvStyle& csv) : format_(format), csv_(csv) {}
 
 ReportWriter::~ReportWriter() = default;
 
@@ -22,6 +22,10 @@ bool ReportWriter::open(const QString& path, bool waitForReader, QString& error)
         error = file_->errorString();
         file_.reset();
         return false;
+    }
+    if (format_ == Format::Pdf) {
+        pdf_ = std::make_unique<PdfReport>(*file_);
+        return true;
     }
     if (isBinary(format_)) {
         // The workbook library writes only to a named file: a private one,
@@ -38,26 +42,28 @@ bool ReportWriter::open(const QString& path, bool waitForReader, QString& error)
         return true;
     }
     out_ = std::make_unique<Output>(*file_);
-    beginReport(*out_, format_);
+    beginReport(*out_, format_, csv_);
     return true;
 }
 
 bool ReportWriter::open(std::FILE* stream, QString& error) {
     if (isBinary(format_)) {
-        error = QStringLiteral("a workbook is written to a file only");
+        error = QStringLiteral("a workbook or a PDF document is written to a file only");
         return false;
     }
     stream_ = stream;
     out_ = std::make_unique<Output>(stream);
-    beginReport(*out_, format_);
+    beginReport(*out_, format_, csv_);
     return true;
 }
 
 void ReportWriter::add(const FileReport& report) {
     if (workbook_) {
         workbook_->add(report);
+    } else if (pdf_) {
+        pdf_->add(report);
     } else if (out_) {
-        writeReport(*out_, format_, report);
+        writeReport(*out_, format_, report, csv_);
     }
 }
 
@@ -78,7 +84,14 @@ bool ReportWriter::flush(QString& error) {
 }
 
 bool ReportWriter::finish(QString& error) {
-    if (workbook_) {
+    if (pdf_) {
+        const std::string closed = pdf_->close();
+        pdf_.reset();
+        if (!closed.empty()) {
+            error = QString::fromStdString(closed);
+            return false;
+        }
+    } else if (workbook_) {
         const std::string closed = workbook_->close();
         workbook_.reset();
         if (!closed.empty()) {

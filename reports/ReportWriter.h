@@ -1,14 +1,15 @@
 // Writing a run's reports to where they go: a file (through files::SafeFile:
 // whole or not at all, through links, straight into a device or a FIFO) or
-// a stream (tavrik-check's standard output). The text formats are written
-// as each file's report comes; the workbook is built beside and copied in
-// at the end. tavrik-check and the window both write their reports here.
+// a stream (tavrik-check's standard output). The text formats and the PDF
+// document are written as each file's report comes; the workbook is built
+// beside and copied in at the end. tavrik-check and the window both write their reports here.
 #pragma once
 
 #include <QString>
 #include <cstdio>
 #include <memory>
 
+#include "PdfReport.h"
 #include "Reports.h"
 
 class QTemporaryFile;
@@ -21,7 +22,7 @@ namespace tavrik::reports {
 
 class ReportWriter {
   public:
-    explicit ReportWriter(Format format);
+    explicit ReportWriter(Format format, const CsvStyle& csv = {});
     ~ReportWriter();
     ReportWriter(const ReportWriter&) = delete;
     ReportWriter& operator=(const ReportWriter&) = delete;
@@ -44,11 +45,13 @@ class ReportWriter {
     bool failed(QString& error);
 
     Format format_;
+    CsvStyle csv_;
     std::unique_ptr<files::SafeFile> file_;
     std::FILE* stream_ = nullptr;
     std::unique_ptr<Output> out_;
     std::unique_ptr<QTemporaryFile> staging_;  // the workbook, until copied in
     std::unique_ptr<XlsxReport> workbook_;
+    std::unique_ptr<PdfReport> pdf_;  // needs a QGuiApplication
 };
 
 }  // namespace tavrik::reports

@@ -7,6 +7,8 @@
 
 #include "Escape.h"
 #include "HtmlReport.h"
+#include "ReportModel.h"
+#include "ReportWords.h"
 #include "TextDecoding.h"
 
 namespace tavrik::reports {
@@ -166,15 +168,19 @@ void writeJson(Output& out, const FileReport& report) {
 
     out << ",\"findings\":[";
     bool first = true;
-    result.forEachFinding([&](const Finding& finding) {
-        out << (first ? "{\"kind\":\"" : ",{\"kind\":\"") << findingKindName(finding.kind)
-            << "\",\"line\":" << static_cast<long long>(finding.line)
-            << ",\"column\":" << static_cast<long long>(finding.column)
-            << ",\"offset\":" << static_cast<long long>(finding.offset) << ",\"row\":";
-        if (finding.row) {
-            out << static_cast<long long>(*finding.row);
+    forEachReportFinding(report, [&](const ReportFinding& finding) {
+        out << (first ? "{\"kind\":\"" : ",{\"kind\":\"") << finding.code()
+            << "\",\"line\":" << static_cast<long long>(finding.line())
+            << ",\"column\":" << static_cast<long long>(finding.column())
+            << ",\"offset\":" << static_cast<long long>(finding.offset()) << ",\"row\":";
+        if (const auto row = finding.row()) {
+            out << static_cast<long long>(*row);
         } else {
             out << "null";
+        }
+        if (const ExtraFinding* extra = finding.extra()) {
+            out << ",\"message\":";
+            writeJsonString(out, files::validUtf8(extra->message));
         }
         out << '}';
         first = false;
@@ -203,17 +209,17 @@ void writeLines(Output& out, const FileReport& report) {
     std::string line;
     std::string escaped;
     bool any = false;
-    result.forEachFinding([&](const Finding& finding) {
+    forEachReportFinding(report, [&](const ReportFinding& finding) {
         line.assign(name);
         line += ':';
-        appendNumber(line, finding.line);
+        appendNumber(line, finding.line());
         line += ':';
-        appendNumber(line, finding.column);
+        appendNumber(line, finding.column());
         line += ": ";
-        line += findingKindName(finding.kind);
+        line += finding.code();
         line += ": ";
         const std::size_t message = line.size();
-        result.appendFindingMessage(finding, line);
+        finding.appendMessage(result, line);
         if (needsVisibleEscape(std::string_view(line).substr(message))) {
             escaped.clear();
             {
@@ -232,30 +238,56 @@ void writeLines(Output& out, const FileReport& report) {
     }
 }
 
-constexpr std::string_view kCsvHeader = "file,line,column,kind,cell0,cell1,cell2,cell3,cell4\r\n";
+// The heading row, without its line break.
+std::string csvHeader(const CsvStyle& csv) {
+    static constexpr std::array<std::string_view, 9> kCodes = {
+        "file", "line", "column", "kind", "cell0", "cell1", "cell2", "cell3", "cell4"};
+    std::string header;
+    for (std::size_t i = 0; i < kCodes.size(); ++i) {
+        if (i > 0) {
+            header += csv.separator;
+        }
+        if (!csv.forPeople) {
+            header += kCodes[i];
+        } else if (i == 0) {
+            header += words::kFileLabel;
+        } else if (i < 4) {
+            header += words::kFindingHeadings[i - 1];
+        } else {
+            header += words::kFindingHeadings[words::kFirstCellColumn + i - 4];
+        }
+    }
+    return header;
+}
 
 // One row per finding: file, line, column, kind and the five cells of the
 // finding's table row (empty where it has none). A stop without a place has
 // empty line and column.
-void writeCsv(Output& out, const FileReport& report) {
+void writeCsv(Output& out, const FileReport& report, const CsvStyle& csv) {
     const CheckResult& result = report.result;
+    const char separator = csv.separator;
     bool any = false;
-    result.forEachFinding([&](const Finding& finding) {
-        writeCsvField(out, report.name);
-        out << ',' << static_cast<long long>(finding.line) << ','
-            << static_cast<long long>(finding.column) << ',' << findingKindName(finding.kind);
+    forEachReportFinding(report, [&](const ReportFinding& finding) {
+        writeCsvField(out, report.name, separator);
+        out << separator << static_cast<long long>(finding.line()) << separator
+            << static_cast<long long>(finding.column()) << separator;
+        writeCsvField(out, csv.forPeople ? finding.title() : finding.code(), separator);
+        const auto row = finding.row();
         for (int column = 0; column < kColumnCount; ++column) {
-            out << ',';
-            if (finding.row) {
-                writeCsvField(out, result.cell(*finding.row, column));
+            out << separator;
+            if (row) {
+                writeCsvField(out, result.cell(*row, column), separator);
             }
         }
         out << "\r\n";
         any = true;
     });
     if (!result.completed() && !any) {
-        writeCsvField(out, report.name);
-        out << ",,," << outcomeName(result.outcome) << ",,,,,\r\n";
+        writeCsvField(out, report.name, separator);
+        out << separator << separator << separator;
+        writeCsvField(out, csv.forPeople ? words::kStopped : outcomeName(result.outcome),
+                      separator);
+        out << std::string(kColumnCount, separator) << "\r\n";
     }
 }
 
@@ -303,10 +335,18 @@ void writeJsonString(Output& out, std::string_view text) {
     out << '"';
 }
 
-void beginReport(Output& out, Format format) {
+bool isCsvSeparator(char separator) {
+    const auto c = static_cast<unsigned char>(separator);
+    const bool alphanumeric =
+        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return c < 0x80 && c != 0 && !alphanumeric && separator != '"' && separator != '\r' &&
+           separator != '\n';
+}
+
+void beginReport(Output& out, Format format, const CsvStyle& csv) {
     switch (format) {
         case Format::Csv:
-            out << "\xEF\xBB\xBF" << kCsvHeader;
+            out << "\xEF\xBB\xBF" << csvHeader(csv) << "\r\n";
             break;
         case Format::Html:
             detail::beginHtml(out);
@@ -322,7 +362,7 @@ void endReport(Output& out, Format format) {
     }
 }
 
-void writeReport(Output& out, Format format, const FileReport& report) {
+void writeReport(Output& out, Format format, const FileReport& report, const CsvStyle& csv) {
     switch (format) {
         case Format::Text:
             writeText(out, report);
@@ -337,13 +377,14 @@ void writeReport(Output& out, Format format, const FileReport& report) {
             writeLines(out, report);
             break;
         case Format::Csv:
-            writeCsv(out, report);
+            writeCsv(out, report, csv);
             break;
         case Format::Html:
             detail::writeHtmlFile(out, report);
             break;
         case Format::Xlsx:
-            break;  // a workbook, not a stream: XlsxReport
+        case Format::Pdf:
+            break;  // a workbook or a document, not a stream: XlsxReport, PdfReport
     }
 }
 

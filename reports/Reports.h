@@ -4,10 +4,13 @@
 //   summary  one line of counts per file;
 //   lines    one line per finding, FILE:LINE:COLUMN: KIND: MESSAGE, as
 //            compilers and linters write them;
-//   csv      one row per finding (RFC 4180, UTF-8 with a byte-order mark);
+//   csv      one row per finding (RFC 4180, UTF-8 with a byte-order mark),
+//            in a CsvStyle;
 //   html     one self-contained page per run, made to print on A4;
 //   xlsx     a workbook with a summary sheet and a findings sheet (a file
-//            only, see XlsxReport).
+//            only, see XlsxReport);
+//   pdf      the html report's content on A4 pages (a file only, see
+//            PdfReport.h).
 // A run of several files: beginReport(), writeReport() per file, endReport().
 #pragma once
 
@@ -17,12 +20,13 @@
 #include <string>
 #include <string_view>
 
+#include "ExtraFinding.h"
 #include "Output.h"
 #include "tavrik/engine.h"
 
 namespace tavrik::reports {
 
-enum class Format : std::uint8_t { Text, Json, Summary, Lines, Csv, Html, Xlsx };
+enum class Format : std::uint8_t { Text, Json, Summary, Lines, Csv, Html, Xlsx, Pdf };
 
 struct FileReport {
     std::string_view name;  // a file name (its bytes as given, UTF-8 or not), or what the
@@ -33,7 +37,25 @@ struct FileReport {
     std::string_view date = {};           // when the check ran, as shown (html, xlsx)
     std::string_view encoding = "utf-8";  // the input's, as files::encodingName() has it
     std::span<const std::string> warnings{};  // about reading the input, each naming the file
+    // Findings of other kinds, listed among the check's own in text order by
+    // the formats that list findings; the summary and the table's rows never
+    // count them. In any order; none leaves every format as it was.
+    std::span<const ExtraFinding> extras{};
 };
+
+// How a CSV report is written: tavrik-check's, for scripts, keeps the kinds'
+// codes and English headings between commas; the window's, for people, names
+// the kinds and the columns in Russian, between semicolons as spreadsheet
+// programs in a Russian locale expect.
+struct CsvStyle {
+    char separator = ',';
+    bool forPeople = false;
+};
+inline constexpr CsvStyle kCsvForPeople{';', true};
+
+// Whether `separator` can stand between CSV cells: one ASCII character that
+// is not a letter, a digit, a quote, CR or LF.
+bool isCsvSeparator(char separator);
 
 // Formats that give each finding its line and column; the others show
 // counts and the table's cells only, and their check need not count lines.
@@ -43,7 +65,7 @@ constexpr bool showsPlaces(Format format) {
 
 // Formats that are not text; they go to a file, never to a terminal.
 constexpr bool isBinary(Format format) {
-    return format == Format::Xlsx;
+    return format == Format::Xlsx || format == Format::Pdf;
 }
 
 // "ok", "no-timecodes", "frame-number" or "time-error".
@@ -54,8 +76,8 @@ void writeJsonString(Output& out, std::string_view text);
 
 // What comes before the first file: the CSV byte-order mark and header row,
 // the HTML page's head. Nothing for the other formats.
-void beginReport(Output& out, Format format);
-void writeReport(Output& out, Format format, const FileReport& report);
+void beginReport(Output& out, Format format, const CsvStyle& csv = {});
+void writeReport(Output& out, Format format, const FileReport& report, const CsvStyle& csv = {});
 // What comes after the last file: the end of the HTML page.
 void endReport(Output& out, Format format);
 

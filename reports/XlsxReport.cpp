@@ -6,6 +6,8 @@
 #include <string>
 
 #include "Escape.h"
+#include "ReportModel.h"
+#include "ReportWords.h"
 #include "Reports.h"
 
 namespace tavrik::reports {
@@ -14,9 +16,6 @@ namespace {
 
 using detail::RowColour;
 
-constexpr lxw_color_t kGreen = 0x008000;
-constexpr lxw_color_t kRed = 0xFF0000;
-constexpr lxw_color_t kLime = 0x00FF00;
 constexpr std::size_t kMaxCellBytes = 32767;  // a cell holds at most 32767 characters
 
 // Text cut to what a cell holds, on a character boundary.
@@ -80,34 +79,27 @@ XlsxReport::XlsxReport(const std::string& path) : book_(std::make_unique<Workboo
     w.bold = workbook_add_format(w.book);
     format_set_bold(w.bold);
     w.green = workbook_add_format(w.book);
-    format_set_font_color(w.green, kGreen);
+    format_set_font_color(w.green, words::kGreen);
     w.red = workbook_add_format(w.book);
-    format_set_font_color(w.red, kRed);
+    format_set_font_color(w.red, words::kRed);
     w.redRow = workbook_add_format(w.book);
-    format_set_bg_color(w.redRow, kRed);
+    format_set_bg_color(w.redRow, words::kRed);
     format_set_pattern(w.redRow, LXW_PATTERN_SOLID);
     w.limeRow = workbook_add_format(w.book);
-    format_set_bg_color(w.limeRow, kLime);
+    format_set_bg_color(w.limeRow, words::kLime);
     format_set_pattern(w.limeRow, LXW_PATTERN_SOLID);
 
     w.note(worksheet_set_column(w.summary, 0, 0, 48, nullptr));
     w.note(worksheet_set_column(w.summary, 1, 1, 60, nullptr));
     w.note(worksheet_set_column(w.findings, 0, 0, 24, nullptr));
-    w.note(worksheet_set_column(w.findings, 3, 3, 18, nullptr));
+    w.note(worksheet_set_column(w.findings, 3, 3, 28, nullptr));
     w.note(worksheet_set_column(w.findings, 4, 4, 48, nullptr));
     w.note(worksheet_set_column(w.findings, 5, 6, 18, nullptr));
-    const char* headings[] = {"Файл",
-                              "Строка",
-                              "Столбец",
-                              "Вид",
-                              "Находка",
-                              "Тайм-код, фрагмент",
-                              "Следующий, находка",
-                              "Секунды",
-                              "Секунды",
-                              "Разница"};
-    for (lxw_col_t column = 0; column < std::size(headings); ++column) {
-        w.text(w.findings, 0, column, headings[column], w.bold);
+    // The findings' columns, the line around them left out: the file first.
+    w.text(w.findings, 0, 0, words::kFileLabel, w.bold);
+    for (std::size_t column = 0; column < words::kAroundColumn; ++column) {
+        w.text(w.findings, 0, static_cast<lxw_col_t>(column + 1), words::kFindingHeadings[column],
+               w.bold);
     }
     worksheet_freeze_panes(w.findings, 1, 0);
 }
@@ -123,28 +115,25 @@ void XlsxReport::add(const FileReport& report) {
     if (w.book == nullptr) {
         return;
     }
-    const CheckResult& result = report.result;
-
     // The summary sheet: a block per file.
-    w.text(w.summary, w.summaryRow, 0, "Файл", w.bold);
+    const ReportHead head = reportHead(report);
+    w.text(w.summary, w.summaryRow, 0, words::kFileLabel, w.bold);
     w.text(w.summary, w.summaryRow++, 1, report.name, w.bold);
-    w.text(w.summary, w.summaryRow, 0, "Параметры");
-    w.text(w.summary, w.summaryRow++, 1,
-           detail::optionsText(result.options, report.threshold) +
-               (report.highlightLong ? "; длинные интервалы выделяются" : ""));
-    if (!report.date.empty()) {
-        w.text(w.summary, w.summaryRow, 0, "Дата проверки");
-        w.text(w.summary, w.summaryRow++, 1, report.date);
+    w.text(w.summary, w.summaryRow, 0, words::kOptionsLabel);
+    w.text(w.summary, w.summaryRow++, 1, head.options);
+    if (!head.date.empty()) {
+        w.text(w.summary, w.summaryRow, 0, words::kDateLabel);
+        w.text(w.summary, w.summaryRow++, 1, head.date);
     }
-    if (result.completed()) {
-        for (const SummaryRow& row : summarize(result, report.threshold)) {
+    if (head.completed) {
+        for (const SummaryRow& row : head.summary) {
             lxw_format* colour = row.red ? w.red : w.green;
             w.text(w.summary, w.summaryRow, 0, detail::oneLineCaption(row.caption), colour);
             w.number(w.summary, w.summaryRow++, 1, std::stod(row.number), colour);
         }
     } else {
-        w.text(w.summary, w.summaryRow, 0, "Проверка остановлена", w.red);
-        w.text(w.summary, w.summaryRow++, 1, stopMessage(result), w.red);
+        w.text(w.summary, w.summaryRow, 0, words::kStopped, w.red);
+        w.text(w.summary, w.summaryRow++, 1, head.stop, w.red);
     }
     ++w.summaryRow;  // an empty row between files
 
@@ -155,47 +144,46 @@ void XlsxReport::add(const FileReport& report) {
             return false;
         }
         if (w.findingRow + 1 >= LXW_ROW_MAX) {
-            w.text(w.findings, w.findingRow, 0, "Остальные находки не поместились на лист", w.red);
+            w.text(w.findings, w.findingRow, 0, words::kSheetFull, w.red);
             w.full = true;
             return false;
         }
         return true;
     };
-    result.forEachFinding([&](const Finding& finding) {
+    forEachReportRow(report, [&](const ReportRow& finding) {
         any = true;
         if (!nextRow()) {
             return;
         }
         const lxw_row_t row = w.findingRow++;
         w.text(w.findings, row, 0, report.name);
-        w.number(w.findings, row, 1, static_cast<double>(finding.line));
-        w.number(w.findings, row, 2, static_cast<double>(finding.column));
-        w.text(w.findings, row, 3, findingKindName(finding.kind));
-        w.text(w.findings, row, 4, result.findingMessage(finding));
-        if (!finding.row) {
+        w.number(w.findings, row, 1 + words::kLineColumn,
+                 static_cast<double>(finding.finding->line()));
+        w.number(w.findings, row, 1 + words::kColumnColumn,
+                 static_cast<double>(finding.finding->column()));
+        w.text(w.findings, row, 1 + words::kKindColumn, finding.kind);
+        w.text(w.findings, row, 1 + words::kMessageColumn, finding.message);
+        if (!finding.hasCells) {
             return;
         }
-        const RowColour colour =
-            detail::rowColour(result, *finding.row, report.threshold, report.highlightLong);
-        lxw_format* format = colour == RowColour::Red    ? w.redRow
-                             : colour == RowColour::Lime ? w.limeRow
-                                                         : nullptr;
-        const bool interval = result.difference(*finding.row).has_value();
+        lxw_format* format = finding.colour == RowColour::Red    ? w.redRow
+                             : finding.colour == RowColour::Lime ? w.limeRow
+                                                                 : nullptr;
         for (int column = 0; column < kColumnCount; ++column) {
-            const std::string cell = result.cell(*finding.row, column);
-            const auto sheetColumn = static_cast<lxw_col_t>(5 + column);
-            if (interval && column >= 2) {
+            const std::string& cell = finding.cells[static_cast<std::size_t>(column)];
+            const auto sheetColumn = static_cast<lxw_col_t>(1 + words::kFirstCellColumn + column);
+            if (finding.interval && column >= 2) {
                 w.number(w.findings, row, sheetColumn, std::stod(cell), format);
             } else {
                 w.text(w.findings, row, sheetColumn, cell, format);
             }
         }
     });
-    if (!any && !result.completed() && nextRow()) {
+    if (!any && !head.completed && nextRow()) {
         const lxw_row_t row = w.findingRow++;
         w.text(w.findings, row, 0, report.name);
-        w.text(w.findings, row, 3, outcomeName(result.outcome));
-        w.text(w.findings, row, 4, stopMessage(result));
+        w.text(w.findings, row, 1 + words::kKindColumn, words::kStopped);
+        w.text(w.findings, row, 1 + words::kMessageColumn, head.stop);
     }
 }
 

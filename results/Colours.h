@@ -1,13 +1,16 @@
-// The named colours the results and the summary show.
+// The named colours the results and the summary show: the reports' own
+// (ReportWords.h), so that a report and the window never differ.
 #pragma once
 
 #include <QColor>
 
+#include "ReportWords.h"
+
 namespace tavrik::ui {
 
-inline const QColor kGreen(0x00, 0x80, 0x00);  // a summary row that found nothing
-inline const QColor kRed(0xFF, 0x00, 0x00);    // a finding: summary row, backward row, mark
-inline const QColor kLime(0x00, 0xFF, 0x00);   // a long interval
+inline const QColor kGreen = QColor::fromRgb(reports::words::kGreen);  // nothing found
+inline const QColor kRed = QColor::fromRgb(reports::words::kRed);      // a finding, backward, mark
+inline const QColor kLime = QColor::fromRgb(reports::words::kLime);    // a long interval
 inline const QColor kStale(0x80, 0x80, 0x80);  // a summary the text has changed since
 
 }  // namespace tavrik::ui

@@ -1,7 +1,7 @@
 // The window's "Сохранить отчёт…" on a check of about 100 000 table rows (a
 // 10 MB generated transcript): the report written to a file in each type the
-// dialog offers, as writeReportFile() does it for the window. Target: at
-// most 1 s for each, PDF included (laid out and written by ReportFilePdf).
+// dialog offers, as writeReportFile() does it for the window. Targets: at
+// most 1 s for each; the PDF (Qt's PDF writer) of 100 000 findings at most 3 s.
 #include <benchmark/benchmark.h>
 
 #include <QFileInfo>

@@ -280,7 +280,7 @@ class ReportCommandsTest : public QObject {
                              << "report.csv"
                              << QByteArray(
                                     "\xEF\xBB\xBF"
-                                    "file,line,column,kind");
+                                    "Файл;Строка;Столбец;Вид");
         QTest::newRow("xlsx, name typed with another suffix")
             << 2 << "report.html"
             << "report.html.xlsx" << QByteArray("PK\x03\x04");
@@ -308,6 +308,21 @@ class ReportCommandsTest : public QObject {
         QVERIFY(content.size() > 200);
         // Nothing but the report (and the settings) is left in the folder.
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList(written));
+    }
+
+    // "Дата проверки" is when the check ran, not when its report is saved.
+    void reportIsDatedByTheCheck() {
+        openAndCheck();
+        form_->reportCommands()->setCheck(
+            std::make_shared<const tavrik::CheckResult>(tavrik::runCheck(kText.toStdString(), {})),
+            {}, false, {}, QDateTime(QDate(2003, 2, 1), QTime(4, 5)));
+        dialogAnswer_ = dir_->filePath(QStringLiteral("dated.html"));
+        form_->reportCommands()->saveReport();
+        QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join(QLatin1Char('\n'))));
+        QFile file(dialogAnswer_);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll())
+                    .contains(QStringLiteral("Дата проверки: 01.02.2003 04:05")));
     }
 
     void failedSaveIsShownAndLeavesNoFile() {

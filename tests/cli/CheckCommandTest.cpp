@@ -630,6 +630,15 @@ class CheckCommandTest : public QObject {
         QTest::newRow("xlsx to standard output")
             << QStringList{"--format=xlsx", "--output=-", "x.txt"} << "--output";
         QTest::newRow("empty output name") << QStringList{"--output=", "x.txt"} << "--output";
+        QTest::newRow("pdf to a terminal") << QStringList{"--format", "pdf", "x.txt"} << "--output";
+        QTest::newRow("csv separator of two characters")
+            << QStringList{"--csv-separator", ";;", "x.txt"} << "csv-separator";
+        QTest::newRow("csv separator a letter")
+            << QStringList{"--csv-separator=a", "x.txt"} << "csv-separator";
+        QTest::newRow("csv separator a quote")
+            << QStringList{"--csv-separator=\"", "x.txt"} << "csv-separator";
+        QTest::newRow("csv separator not ASCII")
+            << QStringList{"--csv-separator=§", "x.txt"} << "csv-separator";
     }
 
     void usageErrors() {
@@ -659,6 +668,38 @@ class CheckCommandTest : public QObject {
                      QLatin1Char('\n'));
     }
 
+    // --csv-separator puts its character between the cells and quotes a
+    // cell that holds it; the codes and the headings stay as they are.
+    void csvSeparator_data() {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray name = "NAME";
+        QTest::newRow("default comma")
+            << QString()
+            << "file,line,column,kind,cell0,cell1,cell2,cell3,cell4\r\n" + name +
+                   ",2,1,backward,00:05:00,00:04:00,300,240,\"'-60\"\r\n";
+        QTest::newRow("semicolon")
+            << QStringLiteral(";")
+            << "file;line;column;kind;cell0;cell1;cell2;cell3;cell4\r\n\"" + name +
+                   "\";2;1;backward;00:05:00;00:04:00;300;240;\"'-60\"\r\n";
+        QTest::newRow("tab") << QStringLiteral("tab")
+                             << "file\tline\tcolumn\tkind\tcell0\tcell1\tcell2\tcell3\tcell4\r\n" +
+                                    name +
+                                    "\t2\t1\tbackward\t00:05:00\t00:04:00\t300\t240\t\"'-60\"\r\n";
+    }
+    void csvSeparator() {
+        QFETCH(QString, separator);
+        QFETCH(QByteArray, expected);
+        const QString input = write("sep;x.txt", kBackward);
+        QStringList arguments{"--format", "csv"};
+        if (!separator.isEmpty()) {
+            arguments << QStringLiteral("--csv-separator") << separator;
+        }
+        const Run run = runCheck(arguments << input);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, "\xEF\xBB\xBF" + QByteArray(expected).replace("NAME", input.toUtf8()));
+    }
+
     // --output writes the report to the file whole (one HTML page for the
     // run), nothing to standard output; a file that cannot be written leaves
     // the old one as it was.
@@ -686,6 +727,22 @@ class CheckCommandTest : public QObject {
         QFile book(workbook);
         QVERIFY(book.open(QIODevice::ReadOnly));
         QVERIFY(book.read(4) == QByteArray("PK\x03\x04"));
+
+        // The PDF of two files: a document whose text poppler reads back.
+        const QString document = dir_.filePath("report.pdf");
+        const Run pdf = runCheck({"--format", "pdf", "-o", document, input, input});
+        QCOMPARE(pdf.exitCode, 1);
+        QVERIFY(pdf.out.isEmpty());
+        QFile pages(document);
+        QVERIFY(pages.open(QIODevice::ReadOnly));
+        QVERIFY(pages.read(5) == QByteArray("%PDF-"));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                 document, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished());
+        const QString read = QString::fromUtf8(text.readAllStandardOutput());
+        QCOMPARE(read.count(QStringLiteral("Ошибочный тайм-код")), 2);
+        QVERIFY(read.contains(QStringLiteral("<script>")));
 
         // A file that cannot be read still ends the run with status 2, and
         // a folder that does not exist takes no report.
@@ -782,7 +839,7 @@ class CheckCommandTest : public QObject {
                  help.out.constData());
         for (const char* option :
              {"--separator", "--frames", "--threshold", "--format", "--encoding", "--output",
-              "lines", "csv", "html", "xlsx", "Exit status"}) {
+              "--csv-separator", "lines", "csv", "html", "xlsx", "pdf", "Exit status"}) {
             QVERIFY2(help.out.contains(option), option);
         }
         const Run version = runCheck({"--version"});

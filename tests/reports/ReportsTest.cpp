@@ -12,11 +12,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "Escape.h"
 #include "Output.h"
+#include "ReportWords.h"
 #include "Reports.h"
 #include "tavrik/engine.h"
 
@@ -35,17 +37,25 @@ const std::string kFixture =
     "00:02:20 Дальше.\r\n";
 const std::string kName = "отчёт, \"1\".txt";
 
-std::string render(Format format, const CheckResult& result, std::int32_t threshold = 60) {
+std::string render(Format format, const CheckResult& result,
+                   std::span<const tavrik::reports::ExtraFinding> extras = {},
+                   const tavrik::reports::CsvStyle& csv = {}) {
     std::string bytes;
     {
         tavrik::reports::Output out(bytes);
-        tavrik::reports::FileReport report{kName, result, threshold};
+        tavrik::reports::FileReport report{kName, result, 60};
         report.date = "17.12.2026 10:00";
-        tavrik::reports::beginReport(out, format);
-        tavrik::reports::writeReport(out, format, report);
+        report.extras = extras;
+        tavrik::reports::beginReport(out, format, csv);
+        tavrik::reports::writeReport(out, format, report, csv);
         tavrik::reports::endReport(out, format);
     }
     return bytes;
+}
+
+QString kindTitle(const Finding& finding) {
+    return QString::fromStdString(
+        std::string(tavrik::reports::words::findingKindTitle(finding.kind)));
 }
 
 QString qs(const std::string& text) {
@@ -53,7 +63,7 @@ QString qs(const std::string& text) {
 }
 
 // The rows Python's csv module reads from `bytes` (as utf-8-sig).
-QJsonArray pythonCsvRows(const std::string& bytes) {
+QJsonArray pythonCsvRows(const std::string& bytes, char delimiter = ',') {
     QProcess python;
     python.start(QStringLiteral(TAVRIK_PYTHON),
                  {QStringLiteral("-c"),
@@ -62,7 +72,9 @@ QJsonArray pythonCsvRows(const std::string& bytes) {
                                  "assert data.startswith(b'\\xef\\xbb\\xbf')\n"
                                  "text = io.TextIOWrapper(io.BytesIO(data), encoding='utf-8-sig', "
                                  "newline='')\n"
-                                 "json.dump(list(csv.reader(text, strict=True)), sys.stdout)\n")});
+                                 "json.dump(list(csv.reader(text, strict=True, "
+                                 "delimiter=sys.argv[1])), sys.stdout)\n"),
+                  QString(QLatin1Char(delimiter))});
     if (!python.waitForStarted()) {
         return {};
     }
@@ -296,6 +308,99 @@ class ReportsTest : public QObject {
         QCOMPARE(rows[0].toArray().toVariantList(), QVariantList({readBack, "x"}));
     }
 
+    // A cell is quoted exactly when it holds what would split it: the
+    // separator in use, a quote, CR or LF.
+    void csvFieldsAreQuotedWhenTheyWouldSplit_data() {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<char>("separator");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << "a b" << ',' << "a b";
+        QTest::newRow("a quote alone") << "a\"b" << ',' << "\"a\"\"b\"";
+        QTest::newRow("comma") << "a,b" << ',' << "\"a,b\"";
+        QTest::newRow("comma beside semicolons") << "a,b" << ';' << "a,b";
+        QTest::newRow("semicolon") << "a;b" << ';' << "\"a;b\"";
+        QTest::newRow("semicolon beside commas") << "a;b" << ',' << "a;b";
+        QTest::newRow("line break") << "a\r\nb" << ';' << "\"a\r\nb\"";
+        QTest::newRow("tab") << "a\tb" << '\t' << "\"a\tb\"";
+    }
+    void csvFieldsAreQuotedWhenTheyWouldSplit() {
+        QFETCH(QString, cell);
+        QFETCH(char, separator);
+        QFETCH(QString, written);
+        std::string bytes;
+        {
+            tavrik::reports::Output out(bytes);
+            tavrik::reports::detail::writeCsvField(out, cell.toStdString(), separator);
+        }
+        QCOMPARE(qs(bytes), written);
+    }
+
+    // The window's CSV, for people: semicolons, the columns and the kinds
+    // named in Russian; the same cells.
+    void csvForPeopleIsRussianBetweenSemicolons() {
+        const std::string csv = render(Format::Csv, result_, {}, tavrik::reports::kCsvForPeople);
+        const QJsonArray rows = pythonCsvRows(csv, ';');
+        QCOMPARE(rows.size(), static_cast<qsizetype>(findings_.size() + 1));
+        QCOMPARE(rows[0].toArray().toVariantList(),
+                 QVariantList({"Файл", "Строка", "Столбец", "Вид", "Тайм-код, фрагмент",
+                               "Следующий, находка", "Секунды первого", "Секунды следующего",
+                               "Разница"}));
+        for (std::size_t i = 0; i < findings_.size(); ++i) {
+            const QJsonArray row = rows[static_cast<qsizetype>(i + 1)].toArray();
+            QCOMPARE(row.size(), 9);
+            QCOMPARE(row[0].toString(), qs(kName));
+            QCOMPARE(row[3].toString(), kindTitle(findings_[i]));
+            if (findings_[i].row) {
+                QCOMPARE(row[5].toString(), qs(result_.cell(*findings_[i].row, 1)));
+            }
+        }
+        QCOMPARE(rows[1].toArray()[3].toString(), QStringLiteral("Лишний двойной пробел"));
+    }
+
+    // Findings of other kinds, given beside the check's result in any order,
+    // come among the check's own in text order in every format that lists
+    // findings, with their code or their Russian name; the summary and the
+    // text format do not see them.
+    void extraFindingsComeInTextOrder() {
+        const tavrik::reports::ExtraKind kind{"spelling", "Орфография"};
+        // "Саша" (line 1) and "Дальше" (line 4), given last first.
+        const std::size_t sasha = kFixture.find("Саша");
+        const std::size_t further = kFixture.find("Дальше");
+        std::vector<tavrik::reports::ExtraFinding> extras = {
+            {kind, 4, 10, 0, further, std::string("Дальше").size(), "Дальше: нет в словаре"},
+            {kind, 1, 15, 0, sasha, std::string("Саша").size(), "Саша: нет в словаре"},
+        };
+        const QStringList lines = qs(render(Format::Lines, result_, extras)).split('\n');
+        QCOMPARE(lines.size(), static_cast<qsizetype>(findings_.size() + 3));
+        QCOMPARE(lines[1], qs(kName) + QStringLiteral(":1:15: spelling: Саша: нет в словаре"));
+        QCOMPARE(lines[lines.size() - 2],
+                 qs(kName) + QStringLiteral(":4:10: spelling: Дальше: нет в словаре"));
+
+        const QJsonArray json = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                            render(Format::Json, result_, extras)))
+                                    .object()
+                                    .value(QLatin1String("findings"))
+                                    .toArray();
+        QCOMPARE(json.size(), static_cast<qsizetype>(findings_.size() + 2));
+        QCOMPARE(json[1].toObject().value(QLatin1String("kind")).toString(),
+                 QStringLiteral("spelling"));
+        QCOMPARE(json[1].toObject().value(QLatin1String("message")).toString(),
+                 QStringLiteral("Саша: нет в словаре"));
+        QVERIFY(json[1].toObject().value(QLatin1String("row")).isNull());
+
+        const QJsonArray csv = pythonCsvRows(
+            render(Format::Csv, result_, extras, tavrik::reports::kCsvForPeople), ';');
+        QCOMPARE(csv[2].toArray()[3].toString(), QStringLiteral("Орфография"));
+
+        const std::string html = render(Format::Html, result_, extras);
+        QVERIFY(html.find("<td>Орфография</td><td>Саша: нет в словаре</td>") != std::string::npos);
+        QVERIFY(html.find("Шла  <span class=\"mark\">Саша</span>") != std::string::npos);
+
+        // The summary and the table's rows stay the check's.
+        QCOMPARE(render(Format::Text, result_, extras), render(Format::Text, result_));
+        QCOMPARE(render(Format::Summary, result_, extras), render(Format::Summary, result_));
+    }
+
     void jsonGainsFindingsAndKeepsItsKeys() {
         const QJsonDocument doc =
             QJsonDocument::fromJson(QByteArray::fromStdString(render(Format::Json, result_)));
@@ -396,8 +501,9 @@ class ReportsTest : public QObject {
             const QStringList& row = rows[static_cast<qsizetype>(i + 1)];
             QCOMPARE(row[1].toULongLong(), findings_[i].line);
             QCOMPARE(row[2].toULongLong(), findings_[i].column);
-            QCOMPARE(row[3], qs(std::string(findingKindName(findings_[i].kind))));
+            QCOMPARE(row[3], kindTitle(findings_[i]));
         }
+        QCOMPARE(rows[0].mid(7, 2), QStringList({"Секунды первого", "Секунды следующего"}));
         QCOMPARE(rows[4].mid(5), QStringList({"00:00:10", "00:00:05", "10", "5", "-5"}));
     }
 

@@ -1,18 +1,21 @@
-// The PDF report as the window saves it, read back by poppler's tools: its
-// text (pdftotext), its pages (pdfinfo) and its colours (pdftoppm's image).
-#include <QApplication>
+// The PDF report read back by poppler's tools, a reader independent of the
+// writer: its text (pdftotext), its pages (pdfinfo) and its colours
+// (pdftoppm's image).
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <string>
+#include <vector>
 
-#include "AppFont.h"
-#include "ReportFile.h"
+#include "PdfReport.h"
+#include "ReportWords.h"
 #include "tavrik/engine.h"
-
-using tavrik::app::ReportFileType;
 
 namespace {
 
@@ -40,10 +43,13 @@ Run run(const char* program, const QStringList& arguments) {
 }
 
 // The text of the PDF as laid out (a table row's first lines side by side),
+// or with `raw` in the order it is drawn (a cell's lines one after another),
 // as one string with its white space folded to single spaces.
-QString pdfText(const QString& path) {
-    const Run text = run(TAVRIK_PDFTOTEXT, {QStringLiteral("-layout"), QStringLiteral("-enc"),
-                                            QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+QString pdfText(const QString& path, bool raw = false) {
+    const Run text =
+        run(TAVRIK_PDFTOTEXT,
+            {raw ? QStringLiteral("-raw") : QStringLiteral("-layout"), QStringLiteral("-enc"),
+             QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (text.exitCode != 0) {
         return {};
     }
@@ -57,7 +63,7 @@ int pageCount(const QString& path) {
     return info.exitCode == 0 && match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-// The first page, rendered at `dpi`.
+// The first page, rendered at 40 dpi.
 QImage firstPage(const QString& path, const QString& prefix) {
     const Run render =
         run(TAVRIK_PDFTOPPM,
@@ -66,10 +72,10 @@ QImage firstPage(const QString& path, const QString& prefix) {
     return render.exitCode == 0 ? QImage(prefix + QStringLiteral(".png")) : QImage();
 }
 
-bool hasColour(const QImage& image, QRgb colour) {
+bool hasColour(const QImage& image, std::uint32_t rgb) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
+            if ((image.pixel(x, y) & 0xFFFFFF) == rgb) {
                 return true;
             }
         }
@@ -77,33 +83,55 @@ bool hasColour(const QImage& image, QRgb colour) {
     return false;
 }
 
-void save(const QString& path, const tavrik::CheckResult& result) {
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The report of `reports` written to `path`; the reason it failed otherwise.
+QString save(const QString& path, const std::vector<tavrik::reports::FileReport>& reports) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    tavrik::reports::PdfReport pdf(file);
+    for (const auto& report : reports) {
+        pdf.add(report);
+    }
+    return qs(pdf.close());
+}
+
+tavrik::reports::FileReport reportOf(const tavrik::CheckResult& result) {
     tavrik::reports::FileReport report{"Текст в окне <Tavrik>", result, 60};
     report.date = "17.12.2026 10:00";
-    tavrik::app::writeReportFile(path, ReportFileType::Pdf, report);
+    return report;
 }
 
 }  // namespace
 
-class ReportPdfTest : public QObject {
+class PdfReportTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() { tavrik::app::installApplicationFont(); }
-
-    void holdsTheReportsContent() {
+    void holdsTheReportsContentAsText() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
         const tavrik::CheckResult result = tavrik::runCheck(kFixture, {});
-        save(path, result);
+        QCOMPARE(save(path, {reportOf(result)}), QString());
         const QString text = pdfText(path);
         QVERIFY2(!text.isEmpty(), "pdftotext reads the file");
         // The name, options and date; the summary's captions and figures.
         for (const char* expected :
              {"Текст в окне <Tavrik>", "Разделитель: двоеточие", "Дата проверки: 17.12.2026 10:00",
-              "Сводка", "Ошибочных тайм-кодов:", "Находки", "Строка", "Столбец", "Текст"}) {
+              "Сводка", "Ошибочных тайм-кодов:", "Находки", "Строка Столбец Вид Находка"}) {
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         }
+        // The findings' kinds in Russian (a cell's lines in the order drawn).
+        const QString drawn = pdfText(path, true);
+        for (const char* expected : {"Ошибочный тайм-код", "Лишний двойной пробел",
+                                     "Длинный интервал", "Непарная открывающая кавычка"}) {
+            QVERIFY2(drawn.contains(QString::fromUtf8(expected)), expected);
+        }
+        QVERIFY(!drawn.contains(QStringLiteral("double-space")));
         // Each finding: its line and column, and the text around it, the
         // transcript's markup as text.
         const auto findings = result.findings();
@@ -116,18 +144,24 @@ class ReportPdfTest : public QObject {
         QVERIFY(text.contains(QStringLiteral("<script>alert(1)</script>")));
         QVERIFY(text.contains(QStringLiteral("00:00:10 00:00:05 10 5 -5")));
         QCOMPARE(pageCount(path), 1);
+        // The fonts go in as the subsets the page uses, compressed.
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY2(size <= 60 * 1024, qPrintable(QString::number(size)));
 
         // The backward row's red and the long row's lime cells, the summary's
-        // red, the mark's yellow.
+        // green and red, the mark's yellow.
         const QImage page = firstPage(path, dir.filePath(QStringLiteral("page")));
         QVERIFY(!page.isNull());
-        QVERIFY(hasColour(page, qRgb(0xFF, 0, 0)));
-        QVERIFY(hasColour(page, qRgb(0, 0xFF, 0)));
-        QVERIFY(hasColour(page, qRgb(0xFF, 0xFF, 0)));
+        for (const std::uint32_t colour :
+             {tavrik::reports::words::kRed, tavrik::reports::words::kLime,
+              tavrik::reports::words::kMarkBackground}) {
+            QVERIFY2(hasColour(page, colour), qPrintable(QString::number(colour, 16)));
+        }
     }
 
-    // Many rows go on many pages, each with the table's head.
-    void pagesTheTable() {
+    // Many rows go on many pages, each with the table's head; each file of a
+    // run starts a page of its own.
+    void pagesTheTableAndTheFiles() {
         std::string transcript;
         for (int i = 0; i < 300; ++i) {
             const int seconds = (i % 2 == 0) ? 100 + i : i;  // every other one backward
@@ -137,20 +171,34 @@ class ReportPdfTest : public QObject {
                           " строка " + std::to_string(i) + ".\r\n";
         }
         const tavrik::CheckResult result = tavrik::runCheck(transcript, {});
+        const tavrik::CheckResult clean = tavrik::runCheck("00:00:01 Да.\r\n00:00:02 Нет.", {});
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        save(path, result);
+        QCOMPARE(save(path, {reportOf(result)}), QString());
         const int pages = pageCount(path);
         QVERIFY2(pages > 2, qPrintable(QString::number(pages)));
         const QString text = pdfText(path);
-        QCOMPARE(text.count(QStringLiteral("Строка Столбец Находка")), pages);
+        QCOMPARE(text.count(QStringLiteral("Строка Столбец Вид Находка")), pages);
         // The last finding is there too.
         const auto findings = result.findings();
         const QString last = QString::number(findings.back().line) + QLatin1Char(' ') +
                              QString::number(findings.back().column);
         QVERIFY(text.contains(last));
+
+        const QString two = dir.filePath(QStringLiteral("two.pdf"));
+        QCOMPARE(save(two, {reportOf(result), reportOf(clean)}), QString());
+        QCOMPARE(pageCount(two), pages + 1);
+        QVERIFY(pdfText(two).contains(qs(tavrik::reports::words::kNothingFound)));
+    }
+
+    // A device that takes no bytes: the report says so instead of success.
+    void aFailedWriteIsReported() {
+        QBuffer closed;  // never opened
+        tavrik::reports::PdfReport pdf(closed);
+        pdf.add(reportOf(tavrik::runCheck(kFixture, {})));
+        QVERIFY(!pdf.close().empty());
     }
 };
 
-QTEST_MAIN(ReportPdfTest)
-#include "ReportPdfTest.moc"
+QTEST_MAIN(PdfReportTest)
+#include "PdfReportTest.moc"

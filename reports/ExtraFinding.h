@@ -1,0 +1,32 @@
+// A finding of a kind beyond the check's own (spelling, density, …), found
+// by another part of the program and handed to the reports beside the
+// check's result. The reports list it among the check's findings in text
+// order; the summary and the rows of the results table never count it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavrik::reports {
+
+// A kind of extra finding: its code, as json, lines and csv name it
+// ("spelling"), and its name in Russian, as the reports for people show it
+// ("Орфография"). Kinds are static data of the part that finds them.
+struct ExtraKind {
+    std::string_view code;
+    std::string_view title;
+};
+
+struct ExtraFinding {
+    ExtraKind kind;
+    std::uint64_t line = 1;        // 1-based, as Finding::line
+    std::uint64_t column = 1;      // 1-based, in characters
+    std::uint64_t offset = 0;      // in characters from the start of the text
+    std::uint64_t byteOffset = 0;  // the same place in bytes of the UTF-8 text
+    std::size_t length = 0;        // bytes of the text it is about; 0: one character
+    std::string message;           // what is wrong, in Russian, on one line
+};
+
+}  // namespace tavrik::reports
