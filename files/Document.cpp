@@ -53,8 +53,8 @@ std::optional<Document> readZipDocument(std::string_view bytes, std::string_view
     if (!zip) {
         return std::nullopt;
     }
-    if (zip->contains("word/document.xml")) {
-        return readDocx(*zip, options, error);
+    if (zip->contains("word/document.xml") || zip->contains("_rels/.rels")) {
+        return readDocx(*zip, name, options, error);
     }
     if (zip->contains("mimetype")) {
         const auto mimetype = zip->read("mimetype", error);
@@ -83,6 +83,20 @@ std::optional<DocumentKind> detectKind(std::string_view bytes, std::string_view 
         return std::nullopt;
     };
     if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        // A password-protected .docx is an OLE compound file too, whose
+        // directory names its stream "EncryptedPackage" (in UTF-16 LE).
+        static constexpr char16_t kEncrypted[] = u"EncryptedPackage";
+        std::string name16;
+        for (const char16_t c : std::u16string_view(kEncrypted)) {
+            name16 += static_cast<char>(c);
+            name16 += '\0';
+        }
+        if (bytes.find(name16) != std::string_view::npos) {
+            error = {ReadFailure::Encrypted,
+                     QStringLiteral("the document is password-protected; remove the password in "
+                                    "its word processor, save it and read it again")};
+            return std::nullopt;
+        }
         return oldFormat(".doc");
     }
     if (bytes.starts_with("{\\rtf")) {

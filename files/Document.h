@@ -101,6 +101,7 @@ enum class ReadFailure : std::uint8_t {
     OldFormat,   // .doc or .rtf: save it as .docx or .odt
     Damaged,     // a zip that does not open, XML that does not parse
     TooLarge,    // a zip member that inflates past the limits (a zip bomb)
+    Encrypted,   // a password-protected document
 };
 
 struct ReadError {
@@ -129,6 +130,9 @@ struct ReadOptions {
 // Limits on a zip member: past either, the document is refused as TooLarge.
 inline constexpr std::int64_t kMaxInflatedBytes = std::int64_t{1} << 30;  // 1 GB
 inline constexpr std::int64_t kMaxInflationRatio = 200;                   // inflated / packed
+// The most characters a document's text may expand to; an .odt's text is
+// held to kMaxInflationRatio times its content.xml besides (past 1 MB).
+inline constexpr qsizetype kMaxTextCharacters = kMaxInflatedBytes;
 
 // Reads the file `path` (a name as the window has it).
 std::optional<Document> readDocument(const QString& path, const ReadOptions& options,

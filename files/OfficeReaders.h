@@ -14,8 +14,9 @@ class ZipArchive;
 // The "mimetype" member of an OpenDocument text.
 bool isOdtMimetype(std::string_view mimetype);
 
-std::optional<Document> readDocx(const ZipArchive& zip, const ReadOptions& options,
-                                 ReadError& error);
+// `name` names the file in warnings.
+std::optional<Document> readDocx(const ZipArchive& zip, std::string_view name,
+                                 const ReadOptions& options, ReadError& error);
 std::optional<Document> readOdt(const ZipArchive& zip, const ReadOptions& options,
                                 ReadError& error);
 // `name` names the file in warnings about its encoding.
