@@ -313,4 +313,51 @@ TEST(OdtContent, HostileBounded) {
         "a" + std::string(1000, ' ') + "b");
 }
 
+// ---------------------------------------------------------------- .html
+
+std::string utf16le(const QString& text) {
+    return std::string(reinterpret_cast<const char*>(text.utf16()),
+                       static_cast<std::size_t>(text.size()) * 2);
+}
+
+TEST(HtmlContent, Text) {
+    const QString russian = QStringLiteral("Привет, мир");
+    const std::string head1251 =
+        "<html><head><title>" + std::string(700, 'x') +
+        "</title><meta content=\"text/html; charset=windows-1251\" http-equiv=\"Content-Type\">"
+        "</head><body><p>\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0</p></body></html>";
+    std::string deep = "<html><body>";
+    for (int i = 0; i < 300; ++i) {
+        deep += "<div>";
+    }
+    deep += "<p>Привет, мир</p></body></html>";
+    std::string deeper = "<html><body>";
+    for (int i = 0; i < 100000; ++i) {
+        deeper += "<span>";
+    }
+    deeper += "Привет, мир</body></html>";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"Word's conditional markers",
+         "<html><body><!--[if gte mso 9]><xml><w:x>скрыто</w:x></xml><![endif]-->"
+         "<p><![if !supportLists]><span>Привет</span><![endif]>, мир</p></body></html>"},
+        {"a meta charset after 700 bytes, its content first", head1251},
+        {"UTF-16 without a byte-order mark",
+         utf16le(QStringLiteral("<html><body><p>Привет, мир</p></body></html>"))},
+        {"nested 300 deep", deep},
+        {"nested 100 000 deep", deeper},
+    };
+    for (const auto& c : cases) {
+        ReadError error;
+        const auto document = read(c.bytes, "c.html", error);
+        ASSERT_TRUE(document) << c.name << ": " << error.message.toStdString();
+        EXPECT_EQ(document->text, russian) << c.name;
+        if (std::string_view(c.name).starts_with("a meta")) {
+            EXPECT_TRUE(document->warnings.isEmpty()) << c.name;
+        }
+    }
+}
+
 }  // namespace
