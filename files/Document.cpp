@@ -4,6 +4,7 @@
 
 #include "FileReader.h"
 #include "OfficeReaders.h"
+#include "SubtitleReader.h"
 #include "ZipArchive.h"
 
 namespace tavrik::files {
@@ -113,6 +114,10 @@ std::optional<DocumentKind> detectKind(std::string_view bytes, std::string_view 
         start.starts_with("<html")) {
         return DocumentKind::Html;
     }
+    if (isSubtitleName(name) || bytes.starts_with("WEBVTT") ||
+        bytes.starts_with("\xEF\xBB\xBFWEBVTT")) {
+        return DocumentKind::Subtitles;
+    }
     if (endsWith(name, ".doc")) {
         return oldFormat(".doc");
     }
@@ -134,6 +139,8 @@ std::optional<Document> readDocumentBytes(std::string_view bytes, std::string_vi
             return readZipDocument(bytes, name, options, error);
         case DocumentKind::Html:
             return readHtml(bytes, name, options, error);
+        case DocumentKind::Subtitles:
+            return readSubtitles(bytes, name, options, error);
         case DocumentKind::Text:
             break;
     }

@@ -211,7 +211,7 @@ bool Transcript::decode(const std::string& name, Encoding encoding, QString& err
     if (*kind != DocumentKind::Text) {
         // A document: its text as the window would open it, no formats.
         const auto document = readDocumentBytes(content_.bytes(), name,
-                                                {encoding, false, {}}, documentError);
+                                                {encoding, false, {}, separator_}, documentError);
         if (!document) {
             return fail(documentError.message);
         }

@@ -360,4 +360,50 @@ TEST(HtmlContent, Text) {
     }
 }
 
+// ---------------------------------------------------------------- subtitles
+
+TEST(Subtitles, ReadAsTranscript) {
+    const std::string srt =
+        "1\r\n00:00:01,000 --> 00:00:03,500\r\n<i>Добрый</i> день,\r\n{\\an8}<font "
+        "color=\"#fff\">коллеги.</font>\r\n\r\n2\r\n01:02:03,040 --> 01:02:05,000 X1:10\r\nВторая "
+        "реплика.\r\n\r\n3\r\n00:00:07 -> 00:00:09\r\nСломанная.\r\n\r\n\r\n";
+    const std::string vtt =
+        "WEBVTT - заголовок\n\nNOTE это комментарий\nна две строки\n\nintro\n00:01.000 --> "
+        "00:04.000 align:start\n<v Ведущий>Добрый день &amp; <c.yellow>привет</c>.\n\n"
+        "00:01:05.000 --> 00:01:06.000\nВторая.\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        char separator;
+        const char* text;
+        const char* warning;  // a part of it, or empty
+    } cases[] = {
+        {"a.srt", srt, ':',
+         "00:00:01 Добрый день, коллеги.\r\n01:02:03 Вторая реплика.\r\n3 00:00:07 -> 00:00:09 "
+         "Сломанная.",
+         "not a subtitle cue (no timing line); kept as text: line 10"},
+        {"b.vtt", vtt, '.', "00.00.01 Добрый день & привет.\r\n00.01.05 Вторая.", ""},
+        {"w.txt", vtt, '-', "00-00-01 Добрый день & привет.\r\n00-01-05 Вторая.", ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool formats : {true, false}) {
+            ReadOptions options;
+            options.formats = formats;
+            options.separator = c.separator;
+            ReadError error;
+            const auto document = tavrik::files::readDocumentBytes(c.bytes, c.name, options, error);
+            ASSERT_TRUE(document) << c.name << ": " << error.message.toStdString();
+            EXPECT_EQ(document->kind, tavrik::files::DocumentKind::Subtitles) << c.name;
+            EXPECT_EQ(document->text.toStdString(), c.text) << c.name;
+            if (*c.warning == '\0') {
+                EXPECT_TRUE(document->warnings.isEmpty()) << c.name;
+            } else {
+                ASSERT_EQ(document->warnings.size(), 1) << c.name;
+                EXPECT_TRUE(document->warnings[0].contains(QString::fromUtf8(c.warning)))
+                    << document->warnings[0].toStdString();
+            }
+        }
+    }
+}
+
 }  // namespace
