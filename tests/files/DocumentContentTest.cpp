@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -403,6 +404,18 @@ TEST(Subtitles, ReadAsTranscript) {
                     << document->warnings[0].toStdString();
             }
         }
+    }
+}
+
+// Documents another program wrote (pandoc, from Markdown with two notes).
+TEST(DocumentContent, NotesOfRealWriters) {
+    for (const char* name : {"notes-pandoc.docx", "notes-pandoc.odt"}) {
+        QFile file(QStringLiteral(TAVRIK_FILES_DATA "/") + QLatin1StringView(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(textOf(file.readAll().toStdString(), name),
+                  "00:00:01 Первый абзац со сноской.1\r\n00:00:05 Второй абзац.2\r\n1 Текст "
+                  "сноски.\r\n2 Вторая сноска.")
+            << name;
     }
 }
 
