@@ -699,7 +699,9 @@ std::optional<std::string_view> decodeText(std::string_view bytes, Encoding enco
         }
         report.fallback = true;
         report.firstBad = placeOf(bytes, census.firstBad, Counting::Bytes);
-        const auto guessed = guessCyrillic(bytes);
+        // A megabyte of text tells as well as the whole, at a fraction of
+        // the time.
+        const auto guessed = guessCyrillic(bytes.substr(0, std::size_t{1} << 20));
         report.undecided = !guessed;
         singleByte = guessed.value_or(TextEncoding::Windows1251);
     }
