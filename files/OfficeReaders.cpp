@@ -955,8 +955,7 @@ class DocxReader {
                 customRun_ = frames_.size();
                 return;
             }
-            const int number = endnote ? ++endnotes_ : ++footnotes_;
-            mark.mark = endnote ? roman(number) : QString::number(number);
+            mark.mark = docxNoteMark(endnote, endnote ? ++endnotes_ : ++footnotes_);
             out().append(mark.mark, at.format);
             marks_.push_back(std::move(mark));
         } else if (is(name, "footnoteRef") || is(name, "endnoteRef")) {
@@ -1526,6 +1525,10 @@ bool endsWithLower(std::string_view name, std::string_view ending) {
 }
 
 }  // namespace
+
+QString docxNoteMark(bool endnote, int number) {
+    return endnote ? roman(number) : QString::number(number);
+}
 
 bool isOdtMimetype(std::string_view mimetype) {
     return mimetype.starts_with("application/vnd.oasis.opendocument.text");

@@ -11,6 +11,10 @@ namespace tavrik::files {
 
 class ZipArchive;
 
+// The mark Word shows for the `number`th footnote (1, 2, ...) or endnote
+// (i, ii, ...) of a document.
+QString docxNoteMark(bool endnote, int number);
+
 // The "mimetype" member of an OpenDocument text.
 bool isOdtMimetype(std::string_view mimetype);
 
