@@ -22,9 +22,11 @@
 #include "DocumentFont.h"
 #include "DocxPatcher.h"
 #include "FileDialogs.h"
+#include "FileReader.h"
 #include "MessageBoxes.h"
 #include "RussianMessages.h"
 #include "SourceEditor.h"
+#include "SubtitleReader.h"
 #include "TForm1.h"
 
 namespace tavrik::app {
@@ -322,8 +324,8 @@ bool DocumentCommands::replaceText(std::unique_ptr<QTextDocument> document) {
 }
 
 bool DocumentCommands::save() {
-    if (path_.isEmpty()) {
-        return saveAs();
+    if (path_.isEmpty() || files::isSubtitleName(files::nativeFileName(path_))) {
+        return saveAs();  // subtitles are never written over with their text
     }
     if (!mayOverwrite(path_)) {
         return false;

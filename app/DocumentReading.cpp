@@ -57,6 +57,11 @@ QString failure(const QString& path, const files::ReadError& error) {
                 .arg(name);
         case files::ReadFailure::Damaged:
             return QStringLiteral("Файл «%1» повреждён (%2)").arg(name, why);
+        case files::ReadFailure::Encrypted:
+            return QStringLiteral(
+                       "Файл «%1» защищён паролем. Снимите пароль в текстовом "
+                       "редакторе, сохраните документ и откройте его снова")
+                .arg(name);
         case files::ReadFailure::TooLarge:
             return QStringLiteral("Файл «%1» распаковывается в слишком большой объём (%2)")
                 .arg(name, why);

@@ -105,10 +105,12 @@ struct Parser {
         QStringLiteral("char"), QStringLiteral(",")};
     const QCommandLineOption encoding{
         QStringLiteral("encoding"),
-        QStringLiteral("Input encoding: auto, utf-8, utf-16 or windows-1251 (default auto: a "
-                       "byte-order mark decides; otherwise UTF-8, with a warning and U+FFFD "
-                       "for a few invalid bytes, or else Windows-1251 with a warning). "
-                       "utf-16: the byte-order mark decides the byte order, LE without one."),
+        QStringLiteral("Input encoding: auto, utf-8, utf-16, utf-16le, utf-16be, windows-1251, "
+                       "koi8-r or cp866 (default auto: a byte-order mark decides; otherwise "
+                       "UTF-16 when every other byte is zero, UTF-8, with a warning and U+FFFD "
+                       "for a few invalid bytes, or else, with a warning, Windows-1251, KOI8-R "
+                       "or CP866 by the letters of Russian text). utf-16: the byte-order mark "
+                       "decides the byte order, or else the zero bytes."),
         QStringLiteral("enc"), QStringLiteral("auto")};
     const QCommandLineOption fix{
         QStringLiteral("fix"),
@@ -235,19 +237,14 @@ Invocation parseCommandLine(const QStringList& arguments) {
                                    QStringLiteral("one ASCII punctuation character or \"tab\"")));
     }
 
-    const QString enc = parser.value(command.encoding).toLower();
-    if (enc == QLatin1String("auto")) {
-        result.encoding = files::Encoding::Auto;
-    } else if (enc == QLatin1String("utf-8") || enc == QLatin1String("utf8")) {
-        result.encoding = files::Encoding::Utf8;
-    } else if (enc == QLatin1String("utf-16") || enc == QLatin1String("utf16")) {
-        result.encoding = files::Encoding::Utf16;
-    } else if (enc == QLatin1String("windows-1251") || enc == QLatin1String("cp1251")) {
-        result.encoding = files::Encoding::Windows1251;
-    } else {
-        return usageError(badValue(QStringLiteral("encoding"), parser.value(command.encoding),
-                                   QStringLiteral("auto, utf-8, utf-16 or windows-1251")));
+    const auto encoding = files::encodingFromName(parser.value(command.encoding).toStdString());
+    if (!encoding) {
+        return usageError(badValue(
+            QStringLiteral("encoding"), parser.value(command.encoding),
+            QStringLiteral(
+                "auto, utf-8, utf-16, utf-16le, utf-16be, windows-1251, koi8-r or cp866")));
     }
+    result.encoding = *encoding;
 
     result.fix = parser.isSet(command.fix);
     result.inPlace = parser.isSet(command.inPlace);

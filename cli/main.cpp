@@ -47,6 +47,7 @@ struct Sink {
 // Checks one file and writes its report. Returns its exit status.
 int checkFile(const std::string& name, const Invocation& invocation, Sink& sink) {
     tavrik::files::Transcript input;
+    input.setSeparator(tavrik::separatorChar(invocation.options.separator));
     QString error;
     if (!input.start(name, invocation.encoding, error)) {
         printFileError(name, error);

@@ -11,6 +11,7 @@
 
 #include "Document.h"
 #include "DocumentWriter.h"
+#include "OfficeReaders.h"
 #include "PackageZip.h"
 #include "TextEdits.h"
 #include "ZipArchive.h"
@@ -55,6 +56,8 @@ enum class Local : std::uint8_t {
     SdtContent,
     CustomXml,
     FldSimple,
+    FootnoteReference,
+    EndnoteReference,
 };
 
 Local localOf(std::string_view name) {
@@ -86,6 +89,8 @@ Local localOf(std::string_view name) {
         {"sdtContent", Local::SdtContent},
         {"customXml", Local::CustomXml},
         {"fldSimple", Local::FldSimple},
+        {"footnoteReference", Local::FootnoteReference},
+        {"endnoteReference", Local::EndnoteReference},
     };
     return names.value(QByteArray::fromRawData(name.data(), qsizetype(name.size())), Local::Other);
 }
@@ -466,10 +471,30 @@ class DocxModel {
                     element(u'\n');
                 } else if (e.local == Local::NoBreakHyphen) {
                     element(QChar(0x2011));
+                } else if (e.local == Local::FootnoteReference ||
+                           e.local == Local::EndnoteReference) {
+                    noteMark(e.local == Local::EndnoteReference);
                 }
                 return Frame::Skipped;
             default:
                 return Frame::Skipped;
+        }
+    }
+
+    // A note's mark as the reader gives it: its number, or nothing when a
+    // custom mark follows in the run's text.
+    void noteMark(bool endnote) {
+        const QByteArray custom =
+            prefix_.isEmpty() ? QByteArray("customMarkFollows") : prefix_ + ":customMarkFollows";
+        for (const Attribute& a : attributes_) {
+            if (a.name == std::string_view(custom.constData(), std::size_t(custom.size())) &&
+                (a.value == "1" || a.value == "true" || a.value == "on")) {
+                return;
+            }
+        }
+        const QString mark = files::docxNoteMark(endnote, endnote ? ++endnotes_ : ++footnotes_);
+        for (const QChar c : mark) {
+            element(c);
         }
     }
 
@@ -590,6 +615,8 @@ class DocxModel {
     QString text_;
     QByteArray prefix_;
     bool hasPrefix_ = false;
+    int footnotes_ = 0;
+    int endnotes_ = 0;
     long long maxId_ = 0;
 };
 
@@ -1130,15 +1157,22 @@ QByteArray patchDocx(const QByteArray& package, const QString& opened, const QSt
     }
     const QByteArray xml = QByteArray::fromStdString(*part);
     const DocxModel model(xml);
-    if (model.text() != opened) {
+    // The reader puts the notes after the body: they stay as they are.
+    const QString& body = model.text();
+    const QString notes = opened.mid(body.size());
+    if (!opened.startsWith(body) || (!notes.isEmpty() && !notes.startsWith(u'\n'))) {
         // The file changed since, or its markup holds text this model
         // reads otherwise than the reader did.
         throw PatchError(QStringLiteral("текст документа не удалось сопоставить с его разметкой"));
     }
+    if (!edited.endsWith(notes)) {
+        throw PatchError(QStringLiteral("правки в сносках Tavrik в документ не переносит"));
+    }
+    const QString editedBody = edited.chopped(notes.size());
     Patcher patcher(model, tracked);
-    std::vector<TextEdit> edits = textEdits(opened, edited);
+    std::vector<TextEdit> edits = textEdits(body, editedBody);
     if (tracked) {
-        edits = wholeWords(opened, edits);
+        edits = wholeWords(body, edits);
     }
     for (const TextEdit& edit : edits) {
         patcher.apply(edit);

@@ -4,6 +4,7 @@
 
 #include "FileReader.h"
 #include "OfficeReaders.h"
+#include "SubtitleReader.h"
 #include "ZipArchive.h"
 
 namespace tavrik::files {
@@ -53,8 +54,8 @@ std::optional<Document> readZipDocument(std::string_view bytes, std::string_view
     if (!zip) {
         return std::nullopt;
     }
-    if (zip->contains("word/document.xml")) {
-        return readDocx(*zip, options, error);
+    if (zip->contains("word/document.xml") || zip->contains("_rels/.rels")) {
+        return readDocx(*zip, name, options, error);
     }
     if (zip->contains("mimetype")) {
         const auto mimetype = zip->read("mimetype", error);
@@ -83,6 +84,20 @@ std::optional<DocumentKind> detectKind(std::string_view bytes, std::string_view 
         return std::nullopt;
     };
     if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        // A password-protected .docx is an OLE compound file too, whose
+        // directory names its stream "EncryptedPackage" (in UTF-16 LE).
+        static constexpr char16_t kEncrypted[] = u"EncryptedPackage";
+        std::string name16;
+        for (const char16_t c : std::u16string_view(kEncrypted)) {
+            name16 += static_cast<char>(c);
+            name16 += '\0';
+        }
+        if (bytes.find(name16) != std::string_view::npos) {
+            error = {ReadFailure::Encrypted,
+                     QStringLiteral("the document is password-protected; remove the password in "
+                                    "its word processor, save it and read it again")};
+            return std::nullopt;
+        }
         return oldFormat(".doc");
     }
     if (bytes.starts_with("{\\rtf")) {
@@ -98,6 +113,10 @@ std::optional<DocumentKind> detectKind(std::string_view bytes, std::string_view 
     if (endsWith(name, ".html") || endsWith(name, ".htm") || start.starts_with("<!doctype html") ||
         start.starts_with("<html")) {
         return DocumentKind::Html;
+    }
+    if (isSubtitleName(name) || bytes.starts_with("WEBVTT") ||
+        bytes.starts_with("\xEF\xBB\xBFWEBVTT")) {
+        return DocumentKind::Subtitles;
     }
     if (endsWith(name, ".doc")) {
         return oldFormat(".doc");
@@ -120,6 +139,8 @@ std::optional<Document> readDocumentBytes(std::string_view bytes, std::string_vi
             return readZipDocument(bytes, name, options, error);
         case DocumentKind::Html:
             return readHtml(bytes, name, options, error);
+        case DocumentKind::Subtitles:
+            return readSubtitles(bytes, name, options, error);
         case DocumentKind::Text:
             break;
     }

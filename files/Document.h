@@ -7,6 +7,10 @@
 //   .docx  a zip holding word/document.xml (Word)
 //   .odt   a zip whose "mimetype" member is an OpenDocument text
 //   .html  .html/.htm, or text that starts with <!DOCTYPE html> or <html>
+//   .srt, .vtt  subtitles (or text that starts with WEBVTT): a transcript,
+//          each cue one paragraph, "HH:MM:SS text" with its start time in
+//          ReadOptions::separator, its lines joined by a space, markup
+//          removed; a block that is no cue is kept as text with a warning
 //   .doc   (OLE compound file) and .rtf ({\rtf): refused with a message that
 //          asks to save the document as .docx or .odt
 //   anything else: a text file, decoded by the rules of TextDecoding.h
@@ -20,8 +24,18 @@
 //     a browser shows it, and keeps it where a browser does (<pre>,
 //     white-space: pre or pre-wrap, in place or from a style sheet);
 //   - deleted text of tracked changes is left out, inserted text kept; the
-//     results of fields are kept; headers, footers, notes and comments are
-//     left out.
+//     results of fields are kept; hidden text is left out; headers, footers
+//     and comments are left out;
+//   - a text box (.docx w:txbxContent of a drawing or a VML shape, one
+//     branch of an mc:AlternateContent; .odt draw:text-box or a shape's
+//     paragraphs) comes as paragraphs after the paragraph that anchors it;
+//   - a footnote's or endnote's mark stays in the text (its number, or its
+//     custom mark), and the notes come after the body in the order of their
+//     marks, each beginning with its mark;
+//   - .docx: the main part is the one the package's relationships name, in
+//     the transitional or the Strict namespace; w:sym is its character (the
+//     Symbol font's as Unicode), ruby its base text, an altChunk holding
+//     HTML or text is read in place.
 // The formats of a run of .docx or .odt text are those of the document's
 // defaults and styles (styles.xml: the default paragraph style, the named
 // paragraph and character styles with the styles they are based on), with
@@ -79,7 +93,7 @@ struct FormatRun {
     bool operator==(const FormatRun&) const = default;
 };
 
-enum class DocumentKind : std::uint8_t { Text, Docx, Odt, Html };
+enum class DocumentKind : std::uint8_t { Text, Docx, Odt, Html, Subtitles };
 
 struct Document {
     DocumentKind kind = DocumentKind::Text;
@@ -101,6 +115,7 @@ enum class ReadFailure : std::uint8_t {
     OldFormat,   // .doc or .rtf: save it as .docx or .odt
     Damaged,     // a zip that does not open, XML that does not parse
     TooLarge,    // a zip member that inflates past the limits (a zip bomb)
+    Encrypted,   // a password-protected document
 };
 
 struct ReadError {
@@ -124,11 +139,16 @@ struct ReadOptions {
     // text comes as one piece. Should reading fail, the pieces handed over
     // so far are not a document.
     std::function<void(TextPiece&&)> pieces;
+    // Subtitles: the separator of the timecodes their cues begin with.
+    char separator = ':';
 };
 
 // Limits on a zip member: past either, the document is refused as TooLarge.
 inline constexpr std::int64_t kMaxInflatedBytes = std::int64_t{1} << 30;  // 1 GB
 inline constexpr std::int64_t kMaxInflationRatio = 200;                   // inflated / packed
+// The most characters a document's text may expand to; an .odt's text is
+// held to kMaxInflationRatio times its content.xml besides (past 1 MB).
+inline constexpr qsizetype kMaxTextCharacters = kMaxInflatedBytes;
 
 // Reads the file `path` (a name as the window has it).
 std::optional<Document> readDocument(const QString& path, const ReadOptions& options,

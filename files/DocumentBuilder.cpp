@@ -45,6 +45,10 @@ void DocumentBuilder::append(QStringView text, const CharFormat& format) {
     if (!started_) {
         startParagraph();
     }
+    if (text.size() > room()) {
+        exceeded_ = true;
+        return;
+    }
     const qsizetype offset = text_.size();
     text_ += text;
     if (!formats_ || format.isPlain()) {
@@ -81,6 +85,17 @@ void DocumentBuilder::dropTrailingBreaks() {
     }
 }
 
+void DocumentBuilder::append(const QString& text, const std::vector<FormatRun>& runs) {
+    const qsizetype base = text_.size();
+    append(QStringView(text), CharFormat{});
+    if (!formats_ || exceeded_ || text.isEmpty()) {
+        return;
+    }
+    for (const FormatRun& run : runs) {
+        runs_.push_back({base + run.offset, run.length, run.format});
+    }
+}
+
 void DocumentBuilder::handOver() {
     const qsizetype end = endWithoutBreaks(text_);
     if (end == 0) {
@@ -104,6 +119,7 @@ void DocumentBuilder::handOver() {
     piece.text = std::move(text_);
     text_ = std::move(tail);
     text_.reserve(kPieceCharacters + kPieceCharacters / 2);
+    handedOver_ += end;
     paragraphStart_ = std::max<qsizetype>(0, paragraphStart_ - end);
     pieces_(std::move(piece));
 }

@@ -36,6 +36,18 @@ class DocumentBuilder {
     // Removes the line breaks (CR LF) at the end of the text.
     void dropTrailingBreaks();
 
+    // Appends text collected on its own (a text box, a note, an embedded
+    // part) with its runs, to the current paragraph.
+    void append(const QString& text, const std::vector<FormatRun>& runs);
+
+    // The most characters the text may grow to; past it append() adds
+    // nothing more and exceeded() tells (a document that expands without
+    // end, as <text:s text:c="2000000000"/> would).
+    void setLimit(qsizetype characters) { limit_ = characters; }
+    bool exceeded() const { return exceeded_; }
+    // Characters that may still be added.
+    qsizetype room() const { return exceeded_ ? 0 : limit_ - (handedOver_ + text_.size()); }
+
     // Moves the text and runs into `document`, or hands over the last piece.
     void finish(Document& document);
 
@@ -50,6 +62,9 @@ class DocumentBuilder {
     qsizetype paragraphStart_ = 0;
     QString text_;
     std::vector<FormatRun> runs_;
+    qsizetype handedOver_ = 0;
+    qsizetype limit_ = kMaxTextCharacters;
+    bool exceeded_ = false;
 };
 
 }  // namespace tavrik::files

@@ -150,20 +150,37 @@ WhiteSpace whiteSpaceOf(const QString& style, WhiteSpace inherited) {
 // rules whose selectors are plain element names.
 class StyleSheet {
   public:
-    void collect(xmlNode* node) {
-        for (; node != nullptr; node = node->next) {
-            if (node->type != XML_ELEMENT_NODE) {
-                continue;
-            }
-            if (xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>("style")) == 0) {
-                xmlChar* content = xmlNodeGetContent(node);
-                if (content != nullptr) {
-                    parse(fromXml(content));
-                    freeXml(content);
+    // The <style> elements of `first`, its siblings and what they hold,
+    // walked without recursion (a document may nest deeper than a stack).
+    void collect(xmlNode* first) {
+        xmlNode* const top = first != nullptr ? first->parent : nullptr;
+        xmlNode* node = first;
+        while (node != nullptr) {
+            xmlNode* down = nullptr;
+            if (node->type == XML_ELEMENT_NODE) {
+                if (xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>("style")) == 0) {
+                    xmlChar* content = xmlNodeGetContent(node);
+                    if (content != nullptr) {
+                        parse(fromXml(content));
+                        freeXml(content);
+                    }
+                } else {
+                    down = node->children;
                 }
+            }
+            if (down != nullptr) {
+                node = down;
                 continue;
             }
-            collect(node->children);
+            while (node != nullptr && node->next == nullptr) {
+                node = node->parent;
+                if (node == top) {
+                    return;
+                }
+            }
+            if (node != nullptr) {
+                node = node->next;
+            }
         }
     }
 
@@ -202,10 +219,31 @@ class HtmlWalker {
     HtmlWalker(DocumentBuilder& out, bool formats, const StyleSheet& sheet)
         : out_(out), formats_(formats), sheet_(sheet) {}
 
-    void walk(xmlNode* node, const CharFormat& format, WhiteSpace space) {
-        for (; node != nullptr; node = node->next) {
+    // Lays out `first` and its siblings with what they hold, without
+    // recursion: each element whose children are being walked is a frame.
+    void walk(xmlNode* first) {
+        struct Frame {
+            xmlNode* next;  // the next sibling to lay out
+            CharFormat format;
+            WhiteSpace space;
+            bool block;  // the parent is a block: a line ends after it
+        };
+        std::vector<Frame> frames;
+        frames.push_back({first, CharFormat{}, WhiteSpace::Collapse, false});
+        while (!frames.empty()) {
+            Frame& at = frames.back();
+            xmlNode* const node = at.next;
+            if (node == nullptr) {
+                const bool block = at.block;
+                frames.pop_back();
+                if (block) {
+                    breakLine();
+                }
+                continue;
+            }
+            at.next = node->next;
             if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-                text(fromXml(node->content), format, space);
+                text(fromXml(node->content), at.format, at.space);
                 continue;
             }
             if (node->type != XML_ELEMENT_NODE) {
@@ -223,18 +261,15 @@ class HtmlWalker {
             }
             const QString sheetStyle = sheet_.declarations(name);
             const QString style = attribute(node, "style");
-            const CharFormat inner =
-                formats_ ? formatOf(node, name, sheetStyle, style, format) : format;
-            WhiteSpace innerSpace = name == u"pre" ? WhiteSpace::Keep : space;
+            CharFormat inner =
+                formats_ ? formatOf(node, name, sheetStyle, style, at.format) : at.format;
+            WhiteSpace innerSpace = name == u"pre" ? WhiteSpace::Keep : at.space;
             innerSpace = whiteSpaceOf(style, whiteSpaceOf(sheetStyle, innerSpace));
             const bool block = blockElements().contains(name);
             if (block) {
                 breakLine();
             }
-            walk(node->children, inner, innerSpace);
-            if (block) {
-                breakLine();
-            }
+            frames.push_back({node->children, std::move(inner), innerSpace, block});
         }
     }
 
@@ -338,17 +373,148 @@ class HtmlWalker {
     bool spaceBefore_ = false;
 };
 
-// A charset the file declares in its first bytes, or a byte-order mark:
-// then libxml2 decodes it as declared.
-bool declaresEncoding(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
-        bytes.starts_with("\xFE\xFF")) {
-        return true;
+bool startsWithLower(std::string_view text, std::string_view lower) {
+    if (text.size() < lower.size()) {
+        return false;
     }
-    const QByteArray head =
-        QByteArray(bytes.data(), qsizetype(std::min<std::size_t>(bytes.size(), 4096))).toLower();
-    return head.contains("charset=") || head.contains("charset =") ||
-           (head.contains("<?xml version") && head.contains("encoding="));
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/';
+}
+
+// The charset a <meta> names in the first 1024 bytes, as a browser's
+// prescan finds it: <meta charset=...>, or <meta http-equiv=content-type
+// content="...; charset=...">, in any order of attributes, comments
+// passed over. Empty when there is none.
+std::string prescanCharset(std::string_view bytes) {
+    bytes = bytes.substr(0, std::min<std::size_t>(bytes.size(), 1024));
+    std::size_t at = 0;
+    while ((at = bytes.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = bytes.substr(at);
+        if (rest.starts_with("<!--")) {
+            const std::size_t end = bytes.find("-->", at + 4);
+            if (end == std::string_view::npos) {
+                return {};
+            }
+            at = end + 3;
+            continue;
+        }
+        if (!startsWithLower(rest, "<meta") || rest.size() < 6 || !isSpace(rest[5])) {
+            ++at;
+            continue;
+        }
+        // The attributes, up to the tag's end.
+        std::size_t i = at + 5;
+        std::string charset;
+        std::string fromContent;
+        bool contentType = false;
+        while (i < bytes.size() && bytes[i] != '>') {
+            while (i < bytes.size() && isSpace(bytes[i])) {
+                ++i;
+            }
+            const std::size_t nameStart = i;
+            while (i < bytes.size() && !isSpace(bytes[i]) && bytes[i] != '=' && bytes[i] != '>') {
+                ++i;
+            }
+            std::string name(bytes.substr(nameStart, i - nameStart));
+            for (char& c : name) {
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t')) {
+                ++i;
+            }
+            std::string value;
+            if (i < bytes.size() && bytes[i] == '=') {
+                ++i;
+                while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t')) {
+                    ++i;
+                }
+                if (i < bytes.size() && (bytes[i] == '"' || bytes[i] == '\'')) {
+                    const char quote = bytes[i++];
+                    const std::size_t end = std::min(bytes.find(quote, i), bytes.size());
+                    value = bytes.substr(i, end - i);
+                    i = end + 1;
+                } else {
+                    const std::size_t start = i;
+                    while (i < bytes.size() && !isSpace(bytes[i]) && bytes[i] != '>') {
+                        ++i;
+                    }
+                    value = bytes.substr(start, i - start);
+                }
+            }
+            if (name.empty()) {
+                ++i;
+            } else if (name == "charset") {
+                charset = value;
+            } else if (name == "http-equiv") {
+                contentType = startsWithLower(value, "content-type");
+            } else if (name == "content") {
+                std::string lower = value;
+                for (char& c : lower) {
+                    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                }
+                const std::size_t found = lower.find("charset=");
+                if (found != std::string::npos) {
+                    fromContent = value.substr(found + 8);
+                    const std::size_t end = fromContent.find_first_of(" ;\"'");
+                    fromContent = fromContent.substr(0, end);
+                }
+            }
+        }
+        if (!charset.empty()) {
+            return charset;
+        }
+        if (contentType && !fromContent.empty()) {
+            return fromContent;
+        }
+        at = i;
+    }
+    return {};
+}
+
+// Word's "save as web page" puts content for browsers other than its own
+// between <![if ...]> and <![endif]>: a browser shows the content and
+// drops the markers, and so does this.
+std::string withoutConditionalMarkers(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t open = bytes.find('<', at);
+        if (open == std::string_view::npos) {
+            break;
+        }
+        const std::string_view rest = bytes.substr(open);
+        std::size_t end = open + 1;
+        bool drop = false;
+        if (rest.starts_with("<!--")) {
+            const std::size_t close = bytes.find("-->", open + 4);
+            end = close == std::string_view::npos ? bytes.size() : close + 3;
+        } else if (startsWithLower(rest, "<![if") || startsWithLower(rest, "<![endif")) {
+            const std::size_t close = bytes.find("]>", open + 3);
+            if (close != std::string_view::npos) {
+                end = close + 2;
+                drop = true;
+            }
+        }
+        out.append(bytes.substr(at, open - at));
+        if (!drop) {
+            out.append(bytes.substr(open, end - open));
+        }
+        at = end;
+    }
+    if (at < bytes.size()) {
+        out.append(bytes.substr(at));
+    }
+    return out;
 }
 
 }  // namespace
@@ -360,28 +526,58 @@ std::optional<Document> readHtml(std::string_view bytes, std::string_view name,
 
     Document document;
     document.kind = DocumentKind::Html;
+    // The bytes become UTF-8 here, by a byte-order mark, the zero bytes of
+    // UTF-16, a <meta> charset in the first 1024 bytes, or else the text
+    // file's rules (and a guess is said); only a charset of which no reader
+    // here knows, or an XML declaration's, is left to libxml2.
     std::string decoded;
-    const char* encoding = nullptr;
-    if (!declaresEncoding(bytes)) {
-        // No declared charset: the text file's rules decide (a browser would
-        // guess too), and a guess is said.
+    const char* encoding = "UTF-8";
+    int ownEncoding = HTML_PARSE_IGNORE_ENC;
+    const auto decode = [&](Encoding as) {
         DecodeReport report;
         std::string storage;
-        const auto text = decodeText(bytes, Encoding::Auto, storage, report);
+        const auto text = decodeText(bytes, as, storage, report);
         decoded.assign(text->data(), text->size());
-        bytes = decoded;
-        encoding = "UTF-8";
         document.encoding = report.encoding;
         if (report.hasWarning()) {
             document.warnings.append(QString::fromStdString(warningMessage(name, report)));
         }
+    };
+    bool bigEndian = false;
+    const std::string charset = prescanCharset(bytes);
+    const auto named = encodingFromName(charset);
+    if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+        bytes.starts_with("\xFE\xFF") || looksLikeUtf16(bytes, bigEndian)) {
+        decode(Encoding::Auto);
+    } else if (named && *named != Encoding::Auto) {
+        // A UTF-16 charset in bytes that are not UTF-16 means UTF-8, as in
+        // a browser; UTF-8 with bad bytes is read with replacements.
+        const bool single = *named == Encoding::Windows1251 || *named == Encoding::Koi8R ||
+                            *named == Encoding::Cp866;
+        decode(single ? *named : Encoding::Auto);
+    } else if (!charset.empty()) {
+        decoded = withoutConditionalMarkers(bytes);
+        encoding = charset.c_str();
+    } else if (startsWithLower(bytes, "<?xml") &&
+               bytes.substr(0, bytes.find('>')).find("encoding=") != std::string_view::npos) {
+        decoded = withoutConditionalMarkers(bytes);
+        encoding = nullptr;
+        ownEncoding = 0;
+    } else {
+        decode(Encoding::Auto);
     }
+    if (encoding != nullptr && ownEncoding != 0 && encoding == std::string_view("UTF-8")) {
+        decoded = withoutConditionalMarkers(decoded);
+    }
+    bytes = decoded;
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         error = {ReadFailure::TooLarge, QStringLiteral("the HTML is larger than 2 GB")};
         return std::nullopt;
     }
-    constexpr int kFlags = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                           HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED;
+    // Deep nesting is read whole (the parser stops at 256 levels otherwise,
+    // silently under its recovery), and laid out without recursion.
+    const int kFlags = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                       HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED | XML_PARSE_HUGE | ownEncoding;
     htmlDocPtr tree =
         htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding, kFlags);
     if (tree == nullptr) {
@@ -392,7 +588,7 @@ std::optional<Document> readHtml(std::string_view bytes, std::string_view name,
     StyleSheet sheet;
     sheet.collect(xmlDocGetRootElement(tree));
     HtmlWalker walker(builder, options.formats, sheet);
-    walker.walk(xmlDocGetRootElement(tree), CharFormat{}, WhiteSpace::Collapse);
+    walker.walk(xmlDocGetRootElement(tree));
     walker.finish();
     xmlFreeDoc(tree);
     // Block edges leave no line behind the last.

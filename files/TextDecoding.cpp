@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tavrik::files {
 
@@ -235,10 +237,48 @@ struct Utf8Form {
     std::uint8_t size = 0;
 };
 
-constexpr std::array<Utf8Form, 256> makeWindows1251Forms() {
+// KOI8-R and code page 866, as the WHATWG encoding standard has them.
+constexpr std::array<char16_t, 128> kKoi8RHigh = {
+    0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524,  //
+    0x252C, 0x2534, 0x253C, 0x2580, 0x2584, 0x2588, 0x258C, 0x2590,  //
+    0x2591, 0x2592, 0x2593, 0x2320, 0x25A0, 0x2219, 0x221A, 0x2248,  //
+    0x2264, 0x2265, 0x00A0, 0x2321, 0x00B0, 0x00B2, 0x00B7, 0x00F7,  //
+    0x2550, 0x2551, 0x2552, 0x0451, 0x2553, 0x2554, 0x2555, 0x2556,  //
+    0x2557, 0x2558, 0x2559, 0x255A, 0x255B, 0x255C, 0x255D, 0x255E,  //
+    0x255F, 0x2560, 0x2561, 0x0401, 0x2562, 0x2563, 0x2564, 0x2565,  //
+    0x2566, 0x2567, 0x2568, 0x2569, 0x256A, 0x256B, 0x256C, 0x00A9,  //
+    0x044E, 0x0430, 0x0431, 0x0446, 0x0434, 0x0435, 0x0444, 0x0433,  //
+    0x0445, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E,  //
+    0x043F, 0x044F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0436, 0x0432,  //
+    0x044C, 0x044B, 0x0437, 0x0448, 0x044D, 0x0449, 0x0447, 0x044A,  //
+    0x042E, 0x0410, 0x0411, 0x0426, 0x0414, 0x0415, 0x0424, 0x0413,  //
+    0x0425, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E,  //
+    0x041F, 0x042F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0416, 0x0412,  //
+    0x042C, 0x042B, 0x0417, 0x0428, 0x042D, 0x0429, 0x0427, 0x042A,  //
+};
+constexpr std::array<char16_t, 128> kCp866High = {
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  //
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  //
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  //
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  //
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  //
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  //
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  //
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  //
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  //
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  //
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  //
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  //
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  //
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  //
+    0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,  //
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,  //
+};
+
+constexpr std::array<Utf8Form, 256> makeForms(const std::array<char16_t, 128>& high) {
     std::array<Utf8Form, 256> forms{};
     for (unsigned b = 0; b < 256; ++b) {
-        const char16_t cp = b < 0x80 ? static_cast<char16_t>(b) : kWindows1251High[b - 0x80];
+        const char16_t cp = b < 0x80 ? static_cast<char16_t>(b) : high[b - 0x80];
         Utf8Form& form = forms[b];
         if (cp < 0x80) {
             form.bytes[0] = static_cast<char>(cp);
@@ -257,15 +297,98 @@ constexpr std::array<Utf8Form, 256> makeWindows1251Forms() {
     return forms;
 }
 
-constexpr std::array<Utf8Form, 256> kWindows1251Forms = makeWindows1251Forms();
+constexpr std::array<Utf8Form, 256> kWindows1251Forms = makeForms(kWindows1251High);
+constexpr std::array<Utf8Form, 256> kKoi8RForms = makeForms(kKoi8RHigh);
+constexpr std::array<Utf8Form, 256> kCp866Forms = makeForms(kCp866High);
+
+const std::array<char16_t, 128>& highHalf(TextEncoding encoding) {
+    return encoding == TextEncoding::Koi8R   ? kKoi8RHigh
+           : encoding == TextEncoding::Cp866 ? kCp866High
+                                             : kWindows1251High;
+}
+
+// How likely each lower-case Russian letter is in running text, per
+// thousand letters (а..я, then ё).
+constexpr std::array<double, 33> kLetterFrequency = {
+    80.1, 15.9, 45.4, 17.0,  29.8, 84.5, 9.4,  16.5, 73.5, 12.1, 34.9,
+    44.0, 32.1, 67.0, 109.7, 28.1, 47.3, 54.7, 62.6, 26.2, 2.6,  9.7,
+    4.8,  14.4, 7.3,  3.6,   0.4,  19.0, 17.4, 3.2,  6.4,  20.1, 0.4};
 
 }  // namespace
 
 void appendWindows1251AsUtf8(std::string& out, std::string_view bytes) {
+    appendSingleByteAsUtf8(out, bytes, TextEncoding::Windows1251);
+}
+
+std::optional<TextEncoding> guessCyrillic(std::string_view bytes) {
+    // The log-likelihood of the bytes at or above 0x80 as the letters of
+    // Russian text, in each encoding: a lower-case letter by its frequency,
+    // a capital ten times less likely, anything else (punctuation, box
+    // drawing) rarer still.
+    static const auto scores = [] {
+        std::array<std::array<double, 128>, 3> s{};
+        const TextEncoding encodings[] = {TextEncoding::Windows1251, TextEncoding::Koi8R,
+                                          TextEncoding::Cp866};
+        for (std::size_t e = 0; e < 3; ++e) {
+            const auto& high = highHalf(encodings[e]);
+            for (std::size_t b = 0; b < 128; ++b) {
+                const char16_t c = high[b];
+                double score = std::log(0.002);
+                if (c >= 0x0430 && c <= 0x044F) {
+                    score = std::log(kLetterFrequency[c - 0x0430] / 1000.0);
+                } else if (c == 0x0451) {
+                    score = std::log(kLetterFrequency[32] / 1000.0);
+                } else if (c >= 0x0410 && c <= 0x042F) {
+                    score = std::log(kLetterFrequency[c - 0x0410] / 10000.0);
+                } else if (c == 0x0401) {
+                    score = std::log(kLetterFrequency[32] / 10000.0);
+                }
+                s[e][b] = score;
+            }
+        }
+        return s;
+    }();
+    std::array<double, 3> total{};
+    std::size_t counted = 0;
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            continue;
+        }
+        ++counted;
+        for (std::size_t e = 0; e < 3; ++e) {
+            total[e] += scores[e][b - 0x80];
+        }
+    }
+    const std::size_t best =
+        static_cast<std::size_t>(std::max_element(total.begin(), total.end()) - total.begin());
+    double second = -std::numeric_limits<double>::infinity();
+    for (std::size_t e = 0; e < 3; ++e) {
+        if (e != best) {
+            second = std::max(second, total[e]);
+        }
+    }
+    // A few dozen letters, and a likelihood a thousand times (e^7) that of
+    // the runner-up: a Russian sentence in the wrong table is mostly
+    // capitals and rare letters, far below that.
+    constexpr std::size_t kFewest = 24;
+    constexpr double kMargin = 7.0;
+    if (counted < kFewest || total[best] - second < kMargin) {
+        return std::nullopt;
+    }
+    constexpr TextEncoding kOrder[] = {TextEncoding::Windows1251, TextEncoding::Koi8R,
+                                       TextEncoding::Cp866};
+    return kOrder[best];
+}
+
+void appendSingleByteAsUtf8(std::string& out, std::string_view bytes, TextEncoding encoding) {
+    const std::array<Utf8Form, 256>& forms = encoding == TextEncoding::Koi8R   ? kKoi8RForms
+                                             : encoding == TextEncoding::Cp866 ? kCp866Forms
+                                                                               : kWindows1251Forms;
     // Two passes: the exact size first, so the text is allocated once.
     std::size_t size = countLoneBreaks(bytes);
     for (const char c : bytes) {
-        size += kWindows1251Forms[static_cast<unsigned char>(c)].size;
+        size += forms[static_cast<unsigned char>(c)].size;
     }
     const std::size_t start = out.size();
     // Two spare bytes let every character be written as one 3-byte copy.
@@ -282,7 +405,7 @@ void appendWindows1251AsUtf8(std::string& out, std::string_view bytes) {
             }
             continue;
         }
-        const Utf8Form& form = kWindows1251Forms[b];
+        const Utf8Form& form = forms[b];
         std::memcpy(o, form.bytes.data(), 3);
         o += form.size;
     }
@@ -395,8 +518,58 @@ std::string_view encodingName(TextEncoding encoding) {
             return "utf-16be";
         case TextEncoding::Windows1251:
             return "windows-1251";
+        case TextEncoding::Koi8R:
+            return "koi8-r";
+        case TextEncoding::Cp866:
+            return "cp866";
     }
     return "utf-8";
+}
+
+std::optional<Encoding> encodingFromName(std::string_view name) {
+    std::string lower;
+    for (const char c : name) {
+        lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    static const std::pair<std::string_view, Encoding> kNames[] = {
+        {"auto", Encoding::Auto},          {"utf-8", Encoding::Utf8},
+        {"utf8", Encoding::Utf8},          {"utf-16", Encoding::Utf16},
+        {"utf16", Encoding::Utf16},        {"utf-16le", Encoding::Utf16Le},
+        {"utf16le", Encoding::Utf16Le},    {"utf-16be", Encoding::Utf16Be},
+        {"utf16be", Encoding::Utf16Be},    {"windows-1251", Encoding::Windows1251},
+        {"cp1251", Encoding::Windows1251}, {"koi8-r", Encoding::Koi8R},
+        {"koi8r", Encoding::Koi8R},        {"cp866", Encoding::Cp866},
+        {"ibm866", Encoding::Cp866},       {"866", Encoding::Cp866},
+        {"csibm866", Encoding::Cp866},     {"x-cp1251", Encoding::Windows1251},
+        {"koi8", Encoding::Koi8R},         {"koi8_r", Encoding::Koi8R},
+        {"cskoi8r", Encoding::Koi8R},      {"unicode-1-1-utf-8", Encoding::Utf8}};
+    for (const auto& [known, encoding] : kNames) {
+        if (lower == known) {
+            return encoding;
+        }
+    }
+    return std::nullopt;
+}
+
+bool looksLikeUtf16(std::string_view bytes, bool& bigEndian) {
+    bytes = bytes.substr(0, std::min<std::size_t>(bytes.size(), 1 << 16) & ~std::size_t{1});
+    std::size_t zeros[2] = {0, 0};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        zeros[i % 2] += bytes[i] == '\0' ? 1 : 0;
+    }
+    const std::size_t units = bytes.size() / 2;
+    // Russian text in UTF-16 has a zero high byte in its spaces, digits and
+    // punctuation: far more than one unit in twenty, while the low bytes
+    // are zero only in a few rare characters.
+    for (const bool big : {false, true}) {
+        const std::size_t high = zeros[big ? 0 : 1];
+        const std::size_t low = zeros[big ? 1 : 0];
+        if (high >= 3 && high * 20 >= units && low * 10 <= high) {
+            bigEndian = big;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::int64_t appendUtf8Replacing(std::string& out, std::string_view bytes, std::size_t& firstBad) {
@@ -468,9 +641,23 @@ std::optional<std::string_view> decodeText(std::string_view bytes, Encoding enco
     const bool leBom = bytes.starts_with("\xFF\xFE");
     const bool beBom = bytes.starts_with("\xFE\xFF");
 
-    if (encoding == Encoding::Utf16 || (encoding == Encoding::Auto && (leBom || beBom))) {
-        const bool bigEndian = beBom;
-        const std::string_view body = leBom || beBom ? bytes.substr(2) : bytes;
+    bool bigEndian = beBom;
+    bool utf16 = encoding == Encoding::Utf16 || encoding == Encoding::Utf16Le ||
+                 encoding == Encoding::Utf16Be || (encoding == Encoding::Auto && (leBom || beBom));
+    if (encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be) {
+        bigEndian = encoding == Encoding::Utf16Be;
+    } else if ((encoding == Encoding::Utf16 && !leBom && !beBom) ||
+               (encoding == Encoding::Auto && !utf16 && !utf8Bom)) {
+        bool big = false;
+        if (looksLikeUtf16(bytes, big)) {
+            utf16 = true;
+            bigEndian = big;
+            report.utf16WithoutBom = encoding == Encoding::Auto;
+        }
+    }
+    if (utf16) {
+        const bool bom = bigEndian ? beBom : leBom;
+        const std::string_view body = bom ? bytes.substr(2) : bytes;
         report.encoding = bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
         std::size_t firstBad = 0;
         report.replaced = appendUtf16AsUtf8(storage, body, bigEndian, firstBad);
@@ -481,7 +668,12 @@ std::optional<std::string_view> decodeText(std::string_view bytes, Encoding enco
         return std::string_view(storage);
     }
 
-    if (encoding != Encoding::Windows1251) {
+    TextEncoding singleByte = TextEncoding::Windows1251;
+    if (encoding == Encoding::Koi8R) {
+        singleByte = TextEncoding::Koi8R;
+    } else if (encoding == Encoding::Cp866) {
+        singleByte = TextEncoding::Cp866;
+    } else if (encoding != Encoding::Windows1251) {
         const std::string_view body = skipUtf8Bom(bytes);
         const Utf8Scan scan = scanUtf8(body);
         if (scan.valid) {
@@ -495,9 +687,9 @@ std::optional<std::string_view> decodeText(std::string_view bytes, Encoding enco
             return std::nullopt;
         }
         // A UTF-8 byte-order mark decides; without one, UTF-8 wins when its
-        // valid multi-byte sequences outnumber the invalid bytes. Windows-1251
+        // valid multi-byte sequences outnumber the invalid bytes. Single-byte
         // Cyrillic is almost all invalid bytes, so a few stray bytes in a
-        // UTF-8 text and a Windows-1251 text are far apart.
+        // UTF-8 text and a Cyrillic code page's text are far apart.
         const Utf8Census census = utf8Bom ? Utf8Census{} : censusUtf8(body);
         if (utf8Bom || census.multiByte > census.invalid) {
             std::size_t firstBad = 0;
@@ -507,9 +699,14 @@ std::optional<std::string_view> decodeText(std::string_view bytes, Encoding enco
         }
         report.fallback = true;
         report.firstBad = placeOf(bytes, census.firstBad, Counting::Bytes);
+        // A megabyte of text tells as well as the whole, at a fraction of
+        // the time.
+        const auto guessed = guessCyrillic(bytes.substr(0, std::size_t{1} << 20));
+        report.undecided = !guessed;
+        singleByte = guessed.value_or(TextEncoding::Windows1251);
     }
-    report.encoding = TextEncoding::Windows1251;
-    appendWindows1251AsUtf8(storage, bytes);
+    report.encoding = singleByte;
+    appendSingleByteAsUtf8(storage, bytes, singleByte);
     return std::string_view(storage);
 }
 
@@ -526,10 +723,17 @@ std::string warningMessage(std::string_view fileName, const DecodeReport& report
     const std::string place = "line " + std::to_string(report.firstBad.line) + ", column " +
                               std::to_string(report.firstBad.column);
     std::string message(fileName);
+    const std::string name(encodingName(report.encoding));
     if (report.fallback) {
-        message += ": not UTF-8 (the first invalid byte at " + place + "), read as " +
-                   std::string(encodingName(report.encoding));
+        message +=
+            ": not UTF-8 (the first invalid byte at " + place + "), read as " + name +
+            (report.undecided ? " (too little Russian text to tell it from koi8-r and cp866)"
+                              : " (its letters make Russian text as no other of windows-1251, "
+                                "koi8-r and cp866 does)");
         return message;
+    }
+    if (report.utf16WithoutBom && report.replaced == 0) {
+        return message + ": read as " + name + " (no byte-order mark; every other byte is zero)";
     }
     const bool utf16 =
         report.encoding == TextEncoding::Utf16Le || report.encoding == TextEncoding::Utf16Be;

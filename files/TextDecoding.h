@@ -9,8 +9,14 @@
 //   3. Bytes that are UTF-8 but for a few invalid sequences (more valid
 //      multi-byte sequences than invalid bytes) are read as UTF-8 with each
 //      invalid byte replaced by U+FFFD.
-//   4. Anything else is Windows-1251.
-// Steps 3 and 4, and any replacement after a byte-order mark, are never
+//   4. Without a byte-order mark, a text with a zero byte in every other
+//      place of its ASCII characters (before the first step's rules) is
+//      UTF-16, LE or BE by which of the two places are zero.
+//   5. Anything else is Windows-1251, KOI8-R or code page 866, as the
+//      letters of Russian text tell them apart (the three put Cyrillic in
+//      different byte ranges): the one whose letters are likeliest. A text
+//      too short or too mixed to tell is Windows-1251.
+// Steps 3 to 5, and any replacement after a byte-order mark, are never
 // silent: the DecodeReport says what happened and where the first bad byte
 // is, and warningMessage() words it for the user.
 #pragma once
@@ -24,17 +30,31 @@ namespace tavrik::files {
 
 // The encoding the user asks for.
 enum class Encoding : std::uint8_t {
-    Auto,         // the rule above
-    Utf8,         // strict: invalid bytes refuse the file
-    Utf16,        // the byte-order mark decides the byte order, LE without one
+    Auto,     // the rule above
+    Utf8,     // strict: invalid bytes refuse the file
+    Utf16,    // the byte-order mark decides the byte order; without one, the zeros
+    Utf16Le,  // a byte-order mark is skipped
+    Utf16Be,
     Windows1251,  // every byte is a character
+    Koi8R,
+    Cp866,
 };
 
 // The encoding a text was read in.
-enum class TextEncoding : std::uint8_t { Utf8, Utf16Le, Utf16Be, Windows1251 };
+enum class TextEncoding : std::uint8_t { Utf8, Utf16Le, Utf16Be, Windows1251, Koi8R, Cp866 };
 
-// "utf-8", "utf-16le", "utf-16be" or "windows-1251".
+// "utf-8", "utf-16le", "utf-16be", "windows-1251", "koi8-r" or "cp866".
 std::string_view encodingName(TextEncoding encoding);
+
+// The encoding a user names: "auto", "utf-8", "utf-16", "utf-16le",
+// "utf-16be", "windows-1251", "koi8-r", "cp866" (case aside, and the
+// usual other spellings: utf8, cp1251, koi8r, ibm866 ...).
+std::optional<Encoding> encodingFromName(std::string_view name);
+
+// Whether `bytes` (a file's first bytes) look like UTF-16 without a
+// byte-order mark: a zero byte in one of the two places of most units,
+// never in the other; `bigEndian` says which.
+bool looksLikeUtf16(std::string_view bytes, bool& bigEndian);
 
 // A place in the text as read: 1-based line and column, the column counted
 // in characters (code points), each CR LF, lone CR or lone LF one break.
@@ -50,13 +70,18 @@ struct DecodeReport {
     // and became U+FFFD.
     std::int64_t replaced = 0;
     // Encoding::Auto found bytes that are not UTF-8 and read the text as
-    // Windows-1251.
+    // Windows-1251, KOI8-R or CP866 by its letters.
     bool fallback = false;
+    // ... and the text was too short or too mixed to tell which: read as
+    // Windows-1251.
+    bool undecided = false;
+    // Encoding::Auto read UTF-16 without a byte-order mark.
+    bool utf16WithoutBom = false;
     // The first byte that is not valid in the encoding that was tried
     // (valid only when hasWarning()).
     TextPlace firstBad;
 
-    bool hasWarning() const { return replaced > 0 || fallback; }
+    bool hasWarning() const { return replaced > 0 || fallback || utf16WithoutBom; }
 };
 
 // Decodes `bytes` into the engine's text. The result views either into
@@ -91,6 +116,13 @@ void appendWithCrLf(std::string& out, std::string_view text);
 
 // Appends Windows-1251 bytes as UTF-8, line breaks written as CR LF.
 void appendWindows1251AsUtf8(std::string& out, std::string_view bytes);
+// The same for the single-byte `encoding` (Windows1251, Koi8R or Cp866).
+void appendSingleByteAsUtf8(std::string& out, std::string_view bytes, TextEncoding encoding);
+
+// Of Windows-1251, KOI8-R and CP866, the one whose letters make the
+// likeliest Russian text of `bytes`; nullopt when there is too little
+// Cyrillic to tell or no clear winner.
+std::optional<TextEncoding> guessCyrillic(std::string_view bytes);
 
 // Appends UTF-8 bytes with each invalid byte written as U+FFFD and line
 // breaks as CR LF. Returns the number of invalid bytes; `firstBad` gets the

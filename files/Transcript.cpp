@@ -158,7 +158,9 @@ bool Transcript::start(const std::string& name, Encoding encoding, QString& erro
     const std::size_t head = arrival->waitRead(std::min(bytes.size(), kHead));
     const std::string_view first = bytes.substr(0, std::min(head, bytes.size()));
     ReadError documentError;
-    const bool utf16 = first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF");
+    bool bigEndian = false;
+    const bool utf16 = first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF") ||
+                       (!first.starts_with("\xEF\xBB\xBF") && looksLikeUtf16(first, bigEndian));
     if (detectKind(first, name, documentError) == DocumentKind::Text && !utf16 &&
         first.size() >= 3) {
         const std::size_t skip = first.starts_with("\xEF\xBB\xBF") ? 3 : 0;
@@ -208,8 +210,8 @@ bool Transcript::decode(const std::string& name, Encoding encoding, QString& err
     }
     if (*kind != DocumentKind::Text) {
         // A document: its text as the window would open it, no formats.
-        const auto document =
-            readDocumentBytes(content_.bytes(), name, {encoding, false, {}}, documentError);
+        const auto document = readDocumentBytes(content_.bytes(), name,
+                                                {encoding, false, {}, separator_}, documentError);
         if (!document) {
             return fail(documentError.message);
         }

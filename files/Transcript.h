@@ -63,6 +63,9 @@ class Transcript {
     // while it was read" into `error`: the text read may have been zeros.
     bool intact(QString& error);
     TextEncoding encoding() const { return encoding_; }
+    // The separator of the timecodes a subtitle file's cues begin with
+    // (before read() or start()).
+    void setSeparator(char separator) { separator_ = separator; }
     // Each names the file; empty when the text was read without doubt.
     const std::vector<std::string>& warnings() const { return warnings_; }
 
@@ -76,6 +79,7 @@ class Transcript {
     std::unique_ptr<Arrival> arrival_;
     std::string name_;
     Encoding asked_ = Encoding::Auto;
+    char separator_ = ':';
     std::string storage_;
     std::string_view text_;
     TextEncoding encoding_ = TextEncoding::Utf8;

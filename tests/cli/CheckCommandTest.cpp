@@ -615,7 +615,7 @@ class CheckCommandTest : public QObject {
             << QStringList{"--qmljsdebugger", "x.txt"} << "qmljsdebugger";
         QTest::newRow("bad separator") << QStringList{"--separator", "comma", "x.txt"} << "comma";
         QTest::newRow("bad format") << QStringList{"--format=xml", "x.txt"} << "xml";
-        QTest::newRow("bad encoding") << QStringList{"--encoding", "koi8-r", "x.txt"} << "koi8-r";
+        QTest::newRow("bad encoding") << QStringList{"--encoding", "latin-1", "x.txt"} << "latin-1";
         QTest::newRow("threshold not a number")
             << QStringList{"--threshold", "6o", "x.txt"} << "6o";
         QTest::newRow("threshold fraction") << QStringList{"--threshold", "1.5", "x.txt"} << "1.5";

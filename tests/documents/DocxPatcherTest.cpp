@@ -350,7 +350,7 @@ class DocxPatcherTest : public QObject {
                                                             << "таблицей. Кто";
         QTest::newRow("two cells joined") << "Иван\nячейка"
                                           << "Иван ячейка";
-        QTest::newRow("footnote's paragraph removed") << "\n00:00:05 Второй абзац перед таблицей."
+        QTest::newRow("footnote's paragraph removed") << "\n00:00:05 Второй абзац1 перед таблицей."
                                                       << "";
         QTest::newRow("text around the image removed") << "два\n\n00:00:09"
                                                        << "два 00:00:09";

@@ -82,12 +82,12 @@ TEST(DocxReader, Text) {
         {"empty paragraph",
          "<w:p><w:r><w:t>a</w:t></w:r></w:p><w:p/><w:p><w:r><w:t>b</w:t></w:r></w:p>",
          "a\r\n\r\nb"},
-        {"tab stops and comments are no text",
+        {"tab stops and comments are no text, a note's mark is",
          "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr><w:"
          "commentRangeStart w:id=\"0\"/><w:r><w:t>x</w:t></w:r><w:commentRangeEnd "
          "w:id=\"0\"/><w:r><w:"
          "commentReference w:id=\"0\"/></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>",
-         "x"},
+         "x1"},
         {"hyperlink",
          "<w:p><w:hyperlink r:id=\"rId1\"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>", "link"},
         {"heading with properties",
@@ -233,17 +233,22 @@ TEST(DocxReader, Styles) {
             {"a style that is not there", 12, charFormat(false, false, false, {}, 11, times)},
         });
 
-    // Without formats the styles part is not even read: a damaged one is no
-    // matter for the text.
+    // Without formats the text is the same; the styles part is read all the
+    // same (it can hide text), so a damaged one refuses the document in
+    // tavrik-check as in the window.
     const auto bare =
-        tavrik::files::readDocumentBytes(tavrik::test::makeDocx(body, "<w:style"), "b.docx",
+        tavrik::files::readDocumentBytes(tavrik::test::makeDocx(body, styles), "b.docx",
                                          {tavrik::files::Encoding::Auto, false, {}}, error);
     ASSERT_TRUE(bare) << error.message.toStdString();
     EXPECT_EQ(bare->text, document->text);
-    const auto damaged = read(tavrik::test::makeDocx(body, "<w:style"), "d.docx", error);
-    EXPECT_FALSE(damaged);
-    EXPECT_EQ(error.kind, ReadFailure::Damaged);
-    EXPECT_TRUE(error.message.contains(QStringLiteral("word/styles.xml")));
+    for (const bool formats : {true, false}) {
+        const auto damaged =
+            tavrik::files::readDocumentBytes(tavrik::test::makeDocx(body, "<w:style"), "d.docx",
+                                             {tavrik::files::Encoding::Auto, formats, {}}, error);
+        EXPECT_FALSE(damaged);
+        EXPECT_EQ(error.kind, ReadFailure::Damaged);
+        EXPECT_TRUE(error.message.contains(QStringLiteral("word/styles.xml")));
+    }
 }
 
 TEST(OdtReader, Text) {
@@ -273,11 +278,11 @@ TEST(OdtReader, Text) {
          "table:table-cell><table:table-cell><text:p>B1</text:p><text:p>B1b</text:p></"
          "table:table-cell></table:table-row></table:table>",
          "A1\r\nB1\r\nB1b"},
-        {"notes and comments left out",
+        {"comments left out, notes after the text",
          "<text:p>a<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>"
          "note</text:p></text:note-body></text:note>b<office:annotation><dc:creator>x</"
          "dc:creator><text:p>comment</text:p></office:annotation></text:p>",
-         "ab"},
+         "a1b\r\n1 note"},
         {"field results", "<text:p>p. <text:page-number>3</text:page-number></text:p>", "p. 3"},
         {"list",
          "<text:list><text:list-item><text:p>one</text:p></text:list-item><text:list-item><text:"

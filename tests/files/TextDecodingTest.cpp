@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 using namespace std::string_view_literals;
@@ -485,7 +486,7 @@ TEST(DecodeText, WarningsNameFileEncodingAndPlace) {
     tavrik::files::decodeText("ab\r\n\xCF\xF0", Encoding::Auto, storage, report);
     EXPECT_EQ(tavrik::files::warningMessage("b.txt", report),
               "b.txt: not UTF-8 (the first invalid byte at line 2, column 1), read as "
-              "windows-1251");
+              "windows-1251 (too little Russian text to tell it from koi8-r and cp866)");
     tavrik::files::decodeText("\xFF\xFE\x00\xD8"sv, Encoding::Auto, storage, report);
     EXPECT_EQ(tavrik::files::warningMessage("c.txt", report),
               "c.txt: read as utf-16le, 1 invalid code unit replaced by U+FFFD (the first at "
@@ -564,6 +565,88 @@ TEST(DecodeText, AgreesWithReferencesOnRandomBytes) {
                 << testing::PrintToString(sequence.size());
         }
     }
+}
+
+// `utf8` in the encoding `to`, by the system's iconv.
+std::string encodeAs(const char* to, const std::string& utf8) {
+    iconv_t cd = iconv_open(to, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return {};
+    }
+    std::string out(utf8.size() * 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (done == static_cast<std::size_t>(-1)) {
+        return {};
+    }
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// A Russian text without a byte-order mark is told apart in every encoding
+// it is commonly kept in, by its zero bytes (UTF-16) or its letters (the
+// three Cyrillic code pages), and the warning names the one chosen; a text
+// too short to tell is Windows-1251 with a warning that says so.
+TEST(DecodeText, RussianEncodingsRecognised) {
+    const std::string russian =
+        "00:00:10 В гимназии он не был, но читал много: \"Войну и мир\" - дважды.\n"
+        "00:00:20 Потом уехал в Москву и там остался навсегда, среди книг и друзей.\n";
+    const std::string expected = withCrLf(russian);
+    const struct {
+        const char* iconvName;
+        TextEncoding chosen;
+        const char* warning;  // a part of it
+    } cases[] = {
+        {"CP1251", TextEncoding::Windows1251, "read as windows-1251 (its letters"},
+        {"KOI8-R", TextEncoding::Koi8R, "read as koi8-r (its letters"},
+        {"CP866", TextEncoding::Cp866, "read as cp866 (its letters"},
+        {"UTF-16LE", TextEncoding::Utf16Le, "read as utf-16le (no byte-order mark"},
+        {"UTF-16BE", TextEncoding::Utf16Be, "read as utf-16be (no byte-order mark"},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = encodeAs(c.iconvName, russian);
+        ASSERT_FALSE(bytes.empty()) << c.iconvName;
+        std::string storage;
+        tavrik::files::DecodeReport report;
+        const auto text = tavrik::files::decodeText(bytes, Encoding::Auto, storage, report);
+        ASSERT_TRUE(text) << c.iconvName;
+        EXPECT_EQ(*text, expected) << c.iconvName;
+        EXPECT_EQ(report.encoding, c.chosen) << c.iconvName;
+        EXPECT_FALSE(report.undecided) << c.iconvName;
+        const std::string warning = tavrik::files::warningMessage("t.txt", report);
+        EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
+    }
+
+    std::string storage;
+    tavrik::files::DecodeReport report;
+    const auto text = tavrik::files::decodeText(encodeAs("KOI8-R", "В гимназии он"), Encoding::Auto,
+                                                storage, report);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(report.encoding, TextEncoding::Windows1251);
+    EXPECT_TRUE(report.undecided);
+    EXPECT_NE(tavrik::files::warningMessage("t.txt", report).find("too little Russian text"),
+              std::string::npos);
+
+    // Named, each is read as it is named, without a warning.
+    for (const auto& [name, iconvName, chosen] :
+         {std::tuple{"koi8-r", "KOI8-R", TextEncoding::Koi8R},
+          std::tuple{"CP866", "CP866", TextEncoding::Cp866},
+          std::tuple{"utf-16be", "UTF-16BE", TextEncoding::Utf16Be},
+          std::tuple{"utf-16le", "UTF-16LE", TextEncoding::Utf16Le}}) {
+        const auto encoding = tavrik::files::encodingFromName(name);
+        ASSERT_TRUE(encoding) << name;
+        const auto named =
+            tavrik::files::decodeText(encodeAs(iconvName, "Мир\n"), *encoding, storage, report);
+        ASSERT_TRUE(named) << name;
+        EXPECT_EQ(*named, "Мир\r\n") << name;
+        EXPECT_EQ(report.encoding, chosen) << name;
+        EXPECT_FALSE(report.hasWarning()) << name;
+    }
+    EXPECT_FALSE(tavrik::files::encodingFromName("latin-1"));
 }
 
 }  // namespace
