@@ -91,6 +91,14 @@ struct Form {
 const Form kForms[] = {
     {R"(^(.*): not UTF-8 \(the first invalid byte at line (\d+), column (\d+)\), read as (\S+)$)",
      "\\1: текст не в UTF-8 (первый неверный байт — строка \\2, столбец \\3), прочитан как \\4"},
+    {R"(^(.*): not UTF-8 \(the first invalid byte at line (\d+), column (\d+)\), read as (\S+) \(too little Russian text to tell it from koi8-r and cp866\)$)",
+     "\\1: текст не в UTF-8 (первый неверный байт — строка \\2, столбец \\3), прочитан как "
+     "\\4 (русского текста слишком мало, чтобы отличить его от koi8-r и cp866)"},
+    {R"(^(.*): not UTF-8 \(the first invalid byte at line (\d+), column (\d+)\), read as (\S+) \(its letters make Russian text as no other of windows-1251, koi8-r and cp866 does\)$)",
+     "\\1: текст не в UTF-8 (первый неверный байт — строка \\2, столбец \\3), прочитан как "
+     "\\4 (по буквам русского текста, из windows-1251, koi8-r и cp866)"},
+    {R"(^(.*): read as (\S+) \(no byte-order mark; every other byte is zero\)$)",
+     "\\1: прочитан как \\2 (без метки порядка байтов; каждый второй байт нулевой)"},
     {R"(^(.*): read as (\S+), (\d+) invalid (?:byte|code unit)s? replaced by U\+FFFD \(the first at line (\d+), column (\d+)\)$)",
      "\\1: прочитан как \\2, неверных знаков заменено на U+FFFD: \\3 (первый — строка \\4, "
      "столбец \\5)"},
