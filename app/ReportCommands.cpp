@@ -56,6 +56,7 @@ void ReportCommands::setCheck(std::shared_ptr<const CheckResult> result,
                               const CheckOptions& options, bool highlightLong,
                               const QString& documentPath, const QDateTime& checkedAt) {
     result_ = std::move(result);
+    extras_.clear();
     checkedAt_ = checkedAt;
     options_ = options;
     highlightLong_ = highlightLong;
@@ -122,6 +123,7 @@ void ReportCommands::saveReport() {
         reports::FileReport report{name, *result_, options_.threshold};
         report.highlightLong = highlightLong_;
         report.date = date;
+        report.extras = extras_;
         writeReportFile(path, type, report);
     } catch (const std::exception& error) {
         showErrorBox(window_, withRussianReason(QString::fromUtf8(error.what())));

@@ -14,7 +14,9 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
 
+#include "ExtraFinding.h"
 #include "tavrik/engine.h"
 
 class QAction;
@@ -57,6 +59,11 @@ class ReportCommands : public QObject {
     // of the check shown, "Отмена" does nothing.
     void saveReport();
     void setStale(bool stale) { stale_ = stale; }
+    // Findings of other kinds that the report lists beside the check's
+    // (the timecodes past a recording's end); cleared by the next check.
+    void setExtraFindings(std::vector<reports::ExtraFinding> extras) {
+        extras_ = std::move(extras);
+    }
 
   signals:
     // The user wants the text checked again before its report is saved.
@@ -75,6 +82,7 @@ class ReportCommands : public QObject {
     bool highlightLong_ = false;
     QString documentPath_;
     QDateTime checkedAt_;
+    std::vector<reports::ExtraFinding> extras_;
     QString lastPath_;
     QString lastFilter_;
     bool stale_ = false;

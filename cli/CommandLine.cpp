@@ -9,6 +9,8 @@
 
 #include <QCommandLineParser>
 
+#include "tavrik/recording.h"
+
 namespace tavrik::cli {
 
 namespace {
@@ -112,6 +114,11 @@ struct Parser {
                        "or CP866 by the letters of Russian text). utf-16: the byte-order mark "
                        "decides the byte order, or else the zero bytes."),
         QStringLiteral("enc"), QStringLiteral("auto")};
+    const QCommandLineOption length{
+        QStringLiteral("length"),
+        QStringLiteral("The recording's length, HH:MM:SS: timecodes past it are reported as "
+                       "past-end findings."),
+        QStringLiteral("time")};
     const QCommandLineOption fix{
         QStringLiteral("fix"),
         QStringLiteral("Print the corrections as a unified diff; --fix=KIND,KIND picks the "
@@ -127,8 +134,8 @@ struct Parser {
     Parser() {
         parser.setApplicationDescription(
             QStringLiteral("Checks transcripts with timecodes. FILE \"-\" reads standard input."));
-        parser.addOptions({separator, frames, threshold, format, output, csvSeparator, encoding,
-                           fix, inPlace, help, version});
+        parser.addOptions({separator, frames, threshold, format, output, csvSeparator, length,
+                           encoding, fix, inPlace, help, version});
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Files to check; - is standard input."),
                                      QStringLiteral("FILE..."));
@@ -235,6 +242,15 @@ Invocation parseCommandLine(const QStringList& arguments) {
     } else {
         return usageError(badValue(QStringLiteral("csv-separator"), csvSeparator,
                                    QStringLiteral("one ASCII punctuation character or \"tab\"")));
+    }
+
+    if (parser.isSet(command.length)) {
+        const QString text = parser.value(command.length);
+        result.recordingLength = parseDuration(text.toStdString());
+        if (!result.recordingLength) {
+            return usageError(
+                badValue(QStringLiteral("length"), text, QStringLiteral("a time, HH:MM:SS")));
+        }
     }
 
     const auto encoding = files::encodingFromName(parser.value(command.encoding).toStdString());

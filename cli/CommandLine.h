@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <optional>
 
 #include "Reports.h"
 #include "TextDecoding.h"
@@ -24,7 +26,10 @@ struct Invocation {
     QStringList files;
     QString output;  // --output: the report goes to this file ("-" or empty: standard output)
     reports::CsvStyle csv;  // --csv-separator
-    QString error;          // UsageError: what was wrong, one line
+    // --length: the recording's length in milliseconds; the timecodes past
+    // it are findings of their own ("past-end").
+    std::optional<std::int64_t> recordingLength;
+    QString error;  // UsageError: what was wrong, one line
     // --fix[=KIND,...]: the corrections as a diff instead of a report;
     // --in-place: written back into the files.
     bool fix = false;

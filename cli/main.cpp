@@ -8,6 +8,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include "CommandLine.h"
 #include "FileReader.h"
 #include "FixCommand.h"
+#include "PastEndFindings.h"
 #include "ReportWriter.h"
 #include "Reports.h"
 #include "Transcript.h"
@@ -84,13 +86,18 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
     report.date = sink.date;
     report.encoding = tavrik::files::encodingName(input.encoding());
     report.warnings = input.warnings();
+    const std::vector<tavrik::reports::ExtraFinding> pastEnd =
+        invocation.recordingLength
+            ? tavrik::reports::pastEndFindings(result, *invocation.recordingLength)
+            : std::vector<tavrik::reports::ExtraFinding>{};
+    report.extras = pastEnd;
     sink.writer->add(report);
     // The report read the text again for its rows.
     if (!input.intact(error)) {
         printFileError(name, error);
         return kTrouble;
     }
-    return tavrik::isClean(result) ? kClean : kFindings;
+    return tavrik::isClean(result) && pastEnd.empty() ? kClean : kFindings;
 }
 
 }  // namespace

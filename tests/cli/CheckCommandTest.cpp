@@ -700,6 +700,24 @@ class CheckCommandTest : public QObject {
         QCOMPARE(run.out, "\xEF\xBB\xBF" + QByteArray(expected).replace("NAME", input.toUtf8()));
     }
 
+    // --length: the timecodes past the recording's end are findings of their
+    // own, in text order among the check's; without it nothing changes.
+    void recordingLength() {
+        const QString input =
+            write("length.txt", "00:00:10 Начало.\r\n00:00:40 Конец.\r\n00:00:20 Снова.\r\n");
+        const Run run = runCheck({"--length", "00:00:30", "--format", "lines", input});
+        QCOMPARE(run.exitCode, 1);
+        const QByteArray expected = input.toUtf8() +
+                                    ":2:1: past-end: Тайм-код 00:00:40 позже конца записи "
+                                    "(00:00:30)\n";
+        QVERIFY2(run.out.contains(expected), run.out);
+        const Run longer = runCheck({"--length", "1:00:00", "--format", "json", input});
+        QVERIFY(!longer.out.contains("past-end"));
+        QCOMPARE(runCheck({"--format", "lines", input}).out,
+                 runCheck({"--length", "2:00:00", "--format", "lines", input}).out);
+        QCOMPARE(runCheck({"--length", "00:61:00", input}).exitCode, 2);
+    }
+
     // --output writes the report to the file whole (one HTML page for the
     // run), nothing to standard output; a file that cannot be written leaves
     // the old one as it was.
