@@ -21,6 +21,7 @@
 // its own window, made on first use.
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -53,6 +54,10 @@ class PlayerCommands : public QObject {
     // `options` gives the check options as the window shows them now.
     PlayerCommands(QWidget& window, SourceEditor& editor, std::function<CheckOptions()> options);
     ~PlayerCommands() override;
+
+    // The quiet background of the paragraph the recording plays, apart from
+    // the red of the findings.
+    static inline const QColor kFollowBackground{0xFF, 0xF3, 0xC4};
 
     // Whether a file's name says it is a recording the player opens.
     static bool isRecordingFile(const QString& path);

@@ -18,11 +18,13 @@
 #include "CharCounter.h"
 #include "CommandPanel.h"
 #include "DocumentCommands.h"
+#include "EditorHighlights.h"
 #include "EditorText.h"
 #include "FixCommands.h"
 #include "HintRouter.h"
 #include "IntegerEdit.h"
 #include "MessageBoxes.h"
+#include "PastEndFindings.h"
 #include "PlayerCommands.h"
 #include "ReportCommands.h"
 #include "ResultsModel.h"
@@ -192,6 +194,20 @@ void TForm1::wire() {
     });
     connect(counter_, &CharCounter::countsChanged, this, &TForm1::showCounts);
     connect(documents_, &DocumentCommands::fileChanged, player_, &PlayerCommands::setTextFile);
+    connect(player_, &PlayerCommands::followMarkChanged, this,
+            [this](const QTextCursor& paragraph) {
+                auto& highlights = ui::EditorHighlights::of(*memo2_);
+                if (paragraph.isNull()) {
+                    highlights.clear(ui::EditorHighlights::Layer::Follow);
+                    return;
+                }
+                QTextEdit::ExtraSelection selection;
+                selection.cursor = paragraph;
+                selection.cursor.clearSelection();
+                selection.format.setBackground(PlayerCommands::kFollowBackground);
+                selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+                highlights.set(ui::EditorHighlights::Layer::Follow, {selection});
+            });
     connect(hints_, &HintRouter::hintChanged, this, &TForm1::ApplicationEvents1Hint);
 }
 
@@ -445,6 +461,9 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
     table->setResult(result, highlightLong, options.threshold);
     panel2_->showSummary(*result, options.threshold);
     reportCommands_->setCheck(result, options, highlightLong, documents_->filePath());
+    if (const auto length = player_->recordingLength()) {
+        reportCommands_->setExtraFindings(reports::pastEndFindings(*result, *length));
+    }
     if (const QString hint = player_->checkHint(*result); !hint.isEmpty()) {
         statusBar_->setPanelText(0, hint);
     }

@@ -1,6 +1,7 @@
 // The editor's extra selections, gathered from every source that paints over
 // the text without changing it: the red mark of the navigation, and any
-// other layer (underlines of a spelling check, say). Each source sets and
+// other layer (the paragraph the recording plays, underlines of a
+// spelling check, say). Each source sets and
 // clears its own layer; the editor shows the layers together, later layers
 // drawn over earlier ones. A highlight is a view: it never changes the
 // document's formats, takes no undo step and is never saved.
@@ -19,7 +20,7 @@ class EditorHighlights : public QObject {
     Q_OBJECT
   public:
     // In drawing order: a layer further down is drawn over those above it.
-    enum class Layer { Spelling, FoundMark, Count };
+    enum class Layer { Follow, Spelling, FoundMark, Count };
 
     // The editor's own set of layers, made on first use (a child of the editor).
     static EditorHighlights& of(QPlainTextEdit& editor);

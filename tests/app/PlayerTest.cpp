@@ -14,6 +14,7 @@
 
 #include "CommandPanel.h"
 #include "DocumentCommands.h"
+#include "EditorHighlights.h"
 #include "IniFile.h"
 #include "MessageBoxes.h"
 #include "PlayerCommands.h"
@@ -209,6 +210,20 @@ class PlayerTest : public QObject, public tavrik::test::WindowFixture {
         QTRY_VERIFY(!finished.isEmpty());
         QCOMPARE(form_->statusBar()->panelText(0),
                  QStringLiteral("Тайм-кодов после конца записи: 2"));
+    }
+
+    void followMarksTheParagraphPlayed() {
+        openRecording();
+        setText(QStringLiteral("00:00:00 а.\n00:00:01 б.\n00:00:30 в."));
+        commands().followAction()->setChecked(true);
+        player().playFrom(1200);
+        using Layer = tavrik::ui::EditorHighlights::Layer;
+        auto& layers = tavrik::ui::EditorHighlights::of(*form_->editor());
+        QTRY_VERIFY(!layers.selections(Layer::Follow).isEmpty());
+        QCOMPARE(layers.selections(Layer::Follow).first().cursor.blockNumber(), 1);
+        QCOMPARE(form_->editor()->textCursor().blockNumber(), 1);
+        commands().followAction()->setChecked(false);
+        QVERIFY(layers.selections(Layer::Follow).isEmpty());
     }
 
     void errorsAreToldAndTheTextKept() {
