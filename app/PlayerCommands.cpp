@@ -110,7 +110,8 @@ PlayerCommands::PlayerCommands(QWidget& window, SourceEditor& editor,
 
     // Ctrl+click on a timecode; a recording dropped on the window. This
     // filter comes after the file commands' and so sees a drop first.
-    editor_.viewport()->installEventFilter(this);
+    viewport_ = editor_.viewport();
+    viewport_->installEventFilter(this);
     window_.installEventFilter(this);
 }
 
@@ -342,7 +343,9 @@ void PlayerCommands::follow(qint64 position) {
 }
 
 bool PlayerCommands::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor_.viewport() && event->type() == QEvent::MouseButtonPress) {
+    // The viewport as it was watched: the editor may be half destroyed when
+    // its last events come by.
+    if (watched == viewport_ && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::ControlModifier &&
             hasRecording()) {

@@ -126,6 +126,7 @@ class PlayerCommands : public QObject {
     SourceEditor& editor_;
     std::function<CheckOptions()> options_;
     PlayerWindow* player_ = nullptr;
+    QObject* viewport_ = nullptr;  // the editor's, whose clicks are watched
     ui::ResultsTable* table_ = nullptr;
     PlayerSettings settings_;
     PlayerSettings read_;  // as loaded: unchanged and unused, nothing is written

@@ -138,7 +138,7 @@ void characterEdits(QStringView a, QStringView b, qsizetype aOffset, std::vector
         h.bTo += head;
         // Whole surrogate pairs: what precedes a hunk and follows it is the
         // same in both texts, so both ends move together.
-        if (h.aFrom > 0 && a[h.aFrom].isLowSurrogate()) {
+        if (h.aFrom > 0 && h.aFrom < a.size() && a[h.aFrom].isLowSurrogate()) {
             --h.aFrom;
             --h.bFrom;
         }
