@@ -173,7 +173,8 @@ class DocxPatcherTest : public QObject {
         QCOMPARE(applied, after);
         for (const TextEdit& edit : found) {
             // Never half a surrogate pair.
-            QVERIFY(edit.from == 0 || !before[edit.from].isLowSurrogate());
+            QVERIFY(edit.from == 0 || edit.from == before.size() ||
+                    !before[edit.from].isLowSurrogate());
             QVERIFY(edit.to == before.size() || !before[edit.to].isLowSurrogate());
         }
     }
