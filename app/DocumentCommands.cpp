@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "CommandPanel.h"
 #include "DocumentFont.h"
 #include "DocxPatcher.h"
 #include "FileDialogs.h"
@@ -97,10 +99,19 @@ QString droppedFile(const QMimeData* mime) {
 }  // namespace
 
 DocumentCommands::DocumentCommands(TForm1& form, SourceEditor& editor)
-    : QObject(&form), form_(form), editor_(editor), reader_(&readDocumentFile) {
+    : QObject(&form), form_(form), editor_(editor) {
     setObjectName(QStringLiteral("DocumentCommands"));
+    // The options of the moment: the encoding chosen for this open, and the
+    // separator subtitles' timecodes are written with.
+    reader_ = [this](const QString& path, const QTextCharFormat& base) {
+        return readDocumentFile(path, base, encoding_,
+                                separatorChar(form_.commandPanel()->options().separator));
+    };
     open_ = makeAction(this, QStringLiteral("Открыть файл…"), QStringLiteral("OpenFile"),
                        QKeySequence(Qt::CTRL | Qt::Key_O));
+    openInEncoding_ =
+        makeAction(this, QStringLiteral("Открыть в кодировке…"), QStringLiteral("OpenInEncoding"),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     save_ = makeAction(this, QStringLiteral("Сохранить текст"), QStringLiteral("SaveText"),
                        QKeySequence(Qt::CTRL | Qt::Key_S));
     saveAs_ = makeAction(this, QStringLiteral("Сохранить текст как…"), QStringLiteral("SaveTextAs"),
@@ -110,9 +121,10 @@ DocumentCommands::DocumentCommands(TForm1& form, SourceEditor& editor)
     saveCorrections_ = makeAction(this, QStringLiteral("Сохранить с исправлениями…"),
                                   QStringLiteral("SaveWithCorrections"),
                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    form.addActions({open_, save_, saveAs_, saveCorrections_, checkAgain_});
+    form.addActions({open_, openInEncoding_, save_, saveAs_, saveCorrections_, checkAgain_});
 
     connect(open_, &QAction::triggered, this, &DocumentCommands::open);
+    connect(openInEncoding_, &QAction::triggered, this, &DocumentCommands::openInEncoding);
     connect(save_, &QAction::triggered, this, &DocumentCommands::save);
     connect(saveAs_, &QAction::triggered, this, &DocumentCommands::saveAs);
     connect(checkAgain_, &QAction::triggered, &form_, &TForm1::checkAgain);
@@ -278,6 +290,42 @@ bool DocumentCommands::open() {
     return !path.isEmpty() && openFile(path);
 }
 
+bool DocumentCommands::openInEncoding() {
+    if (form_.checkRunning()) {
+        return false;
+    }
+    static const std::pair<const char*, files::Encoding> kChoices[] = {
+        {"Определить автоматически", files::Encoding::Auto},
+        {"UTF-8", files::Encoding::Utf8},
+        {"UTF-16 LE", files::Encoding::Utf16Le},
+        {"UTF-16 BE", files::Encoding::Utf16Be},
+        {"Windows-1251", files::Encoding::Windows1251},
+        {"KOI8-R", files::Encoding::Koi8R},
+        {"CP866 (DOS)", files::Encoding::Cp866}};
+    QStringList names;
+    for (const auto& [name, encoding] : kChoices) {
+        names.append(QString::fromUtf8(name));
+    }
+    bool chosen = false;
+    const QString name =
+        QInputDialog::getItem(&form_, QStringLiteral("Открыть в кодировке"),
+                              QStringLiteral("Кодировка текста:"), names, 0, false, &chosen);
+    if (!chosen || !maySaveChanges()) {
+        return false;
+    }
+    QString path = path_;
+    if (path.isEmpty()) {
+        path = askFileToOpen(&form_, {});
+        if (path.isEmpty()) {
+            return false;
+        }
+    }
+    encoding_ = kChoices[names.indexOf(name)].second;
+    const bool opened = openFile(path);
+    encoding_ = files::Encoding::Auto;
+    return opened;
+}
+
 bool DocumentCommands::openFile(const QString& path) {
     if (form_.checkRunning()) {
         return false;
@@ -410,7 +458,13 @@ bool DocumentCommands::saveWithCorrections() {
 }
 
 bool DocumentCommands::saveAs() {
-    const std::optional<SaveTarget> target = askWhereToSave(&form_, path_, format_);
+    // A text read from subtitles is offered as a .txt beside them.
+    QString suggested = path_;
+    if (files::isSubtitleName(files::nativeFileName(path_))) {
+        suggested.chop(QFileInfo(path_).suffix().size());
+        suggested += QStringLiteral("txt");
+    }
+    const std::optional<SaveTarget> target = askWhereToSave(&form_, suggested, format_);
     return target.has_value() && saveTo(target->path, target->format);
 }
 

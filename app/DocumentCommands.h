@@ -60,6 +60,7 @@ class DocumentCommands : public QObject {
     explicit DocumentCommands(TForm1& form, SourceEditor& editor);
 
     QAction* openAction() const { return open_; }
+    QAction* openInEncodingAction() const { return openInEncoding_; }
     QAction* saveAction() const { return save_; }
     QAction* saveAsAction() const { return saveAs_; }
     QAction* checkAgainAction() const { return checkAgain_; }
@@ -77,6 +78,9 @@ class DocumentCommands : public QObject {
     bool openFile(const QString& path);
     // The commands. Open and the saves return false when cancelled or failed.
     bool open();
+    // "Открыть в кодировке…": the open file again (or a file chosen then) in
+    // an encoding the user chooses.
+    bool openInEncoding();
     bool save();
     bool saveAs();
     bool saveWithCorrections();
@@ -115,6 +119,9 @@ class DocumentCommands : public QObject {
     SourceEditor& editor_;
     DocumentReader reader_;
     QAction* open_ = nullptr;
+    QAction* openInEncoding_ = nullptr;
+    // The encoding the next open reads a text file in.
+    files::Encoding encoding_ = files::Encoding::Auto;
     QAction* save_ = nullptr;
     QAction* saveAs_ = nullptr;
     QAction* checkAgain_ = nullptr;

@@ -158,9 +158,12 @@ struct PieceQueue {
 
 }  // namespace
 
-OpenedDocument readDocumentFile(const QString& path, const QTextCharFormat& base) {
+OpenedDocument readDocumentFile(const QString& path, const QTextCharFormat& base,
+                                files::Encoding encoding, char separator) {
     PieceQueue queue;
     files::ReadOptions options;
+    options.encoding = encoding;
+    options.separator = separator;
     options.pieces = [&queue](files::TextPiece&& piece) {
         {
             const std::lock_guard lock(queue.mutex);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "TextDecoding.h"
+
 class QTextDocument;
 
 namespace tavrik::app {
@@ -38,6 +40,10 @@ using DocumentReader =
 // calling thread builds the document from the paragraphs already read, so
 // that the two halves of a large document's opening take the time of the
 // longer one rather than of both.
-OpenedDocument readDocumentFile(const QString& path, const QTextCharFormat& base = {});
+// `encoding` is that of a text file (Auto: guessed), `separator` that of the
+// timecodes a subtitle file's cues begin with.
+OpenedDocument readDocumentFile(const QString& path, const QTextCharFormat& base = {},
+                                files::Encoding encoding = files::Encoding::Auto,
+                                char separator = ':');
 
 }  // namespace tavrik::app

@@ -158,9 +158,10 @@ void TForm1::buildLayout() {
     player_ = new PlayerCommands(*this, *memo2_, [this] { return panel1_->options(); });
     fixCommands_ = new FixCommands(*this, *memo2_);
     memo2_->setMenuCommands(
-        QList<QAction*>{documents_->openAction(), documents_->saveAction(),
-                        documents_->saveAsAction(), documents_->saveCorrectionsAction(),
-                        documents_->checkAgainAction(), fixCommands_->fixAction()} +
+        QList<QAction*>{documents_->openAction(), documents_->openInEncodingAction(),
+                        documents_->saveAction(), documents_->saveAsAction(),
+                        documents_->saveCorrectionsAction(), documents_->checkAgainAction(),
+                        fixCommands_->fixAction()} +
         player_->editorActions());
     reportCommands_ = new ReportCommands(this);
     connect(reportCommands_, &ReportCommands::checkAgainFirst, this, [this] {

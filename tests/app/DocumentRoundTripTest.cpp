@@ -151,6 +151,24 @@ class DocumentRoundTripTest : public QObject {
             }
         }
     }
+
+    // The window reads a text in the encoding chosen for it, and subtitles
+    // with the separator of the moment.
+    void encodingAndSeparatorChosen() {
+        QTemporaryDir dir;
+        const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        };
+        write(QStringLiteral("koi8.txt"), QByteArray("\xED\xC9\xD2"));  // "Мир" in KOI8-R
+        write(QStringLiteral("s.srt"), QByteArray("1\n00:01:02,000 --> 00:01:03,000\nМир\n"));
+        const auto koi8 = readDocumentFile(dir.filePath(QStringLiteral("koi8.txt")), {},
+                                           tavrik::files::Encoding::Koi8R);
+        QCOMPARE(koi8.document->toPlainText(), QStringLiteral("Мир"));
+        const auto srt = readDocumentFile(dir.filePath(QStringLiteral("s.srt")), {}, {}, '.');
+        QCOMPARE(srt.document->toPlainText(), QStringLiteral("00.01.02 Мир"));
+    }
 };
 
 QTEST_MAIN(DocumentRoundTripTest)
