@@ -111,7 +111,7 @@ DocumentCommands::DocumentCommands(TForm1& form, SourceEditor& editor)
                        QKeySequence(Qt::CTRL | Qt::Key_O));
     openInEncoding_ =
         makeAction(this, QStringLiteral("Открыть в кодировке…"), QStringLiteral("OpenInEncoding"),
-                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+                   QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O));
     save_ = makeAction(this, QStringLiteral("Сохранить текст"), QStringLiteral("SaveText"),
                        QKeySequence(Qt::CTRL | Qt::Key_S));
     saveAs_ = makeAction(this, QStringLiteral("Сохранить текст как…"), QStringLiteral("SaveTextAs"),
