@@ -65,6 +65,15 @@ constexpr Phrase kPhrases[] = {
     {"the HTML is larger than 2 GB", "HTML больше 2 ГБ"},
     {"the HTML cannot be read", "HTML не читается"},
     {"word/document.xml cannot be parsed", "word/document.xml не разбирается"},
+    {"not valid UTF-8", "текст не в UTF-8"},
+    {"not a Word document (the archive has no word/document.xml)",
+     "не документ Word (в архиве нет word/document.xml)"},
+    {"not a Word document (the archive has no main document part, word/document.xml or one its "
+     "relationships name)",
+     "не документ Word (в архиве нет основной части: ни word/document.xml, ни названной в его "
+     "связях)"},
+    {"not an OpenDocument text (no text mimetype)", "не текст OpenDocument (нет типа text)"},
+    {"the text of the notes is too long", "текст сносок слишком длинный"},
 };
 
 QString wholeText(const QString& english) {
@@ -109,6 +118,14 @@ const Form kForms[] = {
      "\\1 — неправильный XML (строка \\2: \\3)"},
     {R"(^(.*) inflates past (\d+) bytes from (\d+) \(a zip bomb\?\)$)",
      "\\1 распаковывается больше чем в \\2 байт из \\3 (zip-бомба?)"},
+    {R"(^(.*): a block is not a subtitle cue \(no timing line\); kept as text: line (\d+)$)",
+     "\\1: блок без строки времени — не субтитр, оставлен как текст: строка \\2"},
+    {R"(^(.*): (\d+) blocks are not a subtitle cue \(no timing line\); kept as text: line (.*)$)",
+     "\\1: блоков без строки времени — не субтитров, оставлены как текст: \\2, строки \\3"},
+    {R"(^(.*): the embedded part (.*) is in a format that is not read; its text is left out$)",
+     "\\1: вложенная часть \\2 в формате, который не читается; её текст пропущен"},
+    {R"re(^(.*) has no WordprocessingML body \(its root element is in the namespace "(.*)"\)$)re",
+     "в \\1 нет тела документа Word (корневой элемент в пространстве имён «\\2»)"},
     {R"(^(.*) documents cannot be read; save the document as \.docx or \.odt$)",
      "документы \\1 не читаются; сохраните документ как .docx или .odt"},
 };

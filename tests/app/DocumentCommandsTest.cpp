@@ -273,6 +273,10 @@ class DocumentCommandsTest : public QObject {
                "столбец 10), прочитан как windows-1251";
         QTest::newRow("not a zip")
             << "x.docx" << QByteArray("not a zip at all") << "не читается как zip-архив (";
+        QTest::newRow("subtitle block without timing")
+            << "cues.srt"
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nПривет.\n\nпросто строка\n")
+            << "блок без строки времени — не субтитр, оставлен как текст: строка 5";
     }
     void openMessagesAreRussian() {
         QFETCH(QString, name);
@@ -286,7 +290,8 @@ class DocumentCommandsTest : public QObject {
         key(Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(boxes_.size(), 1u);
         QVERIFY2(boxes_[0].contains(expected), qPrintable(boxes_[0]));
-        for (const char* english : {"No such", "not UTF-8", "read as", "zip archive"}) {
+        for (const char* english :
+             {"No such", "not UTF-8", "read as", "zip archive", "subtitle", "kept as"}) {
             QVERIFY2(!boxes_[0].contains(QLatin1String(english)), qPrintable(boxes_[0]));
         }
     }
