@@ -9,6 +9,7 @@ packages=(
   fonts-wine fonts-dejavu-core
   qt6-translations-l10n
   libzip-dev libxml2-dev libxlsxwriter-dev
+  libhunspell-dev hunspell-ru hunspell-en-us
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev file
   python3 poppler-utils patch
