@@ -189,6 +189,54 @@ std::vector<WordSpan> Speller::misspelt(std::string_view text) {
     return found;
 }
 
+namespace {
+
+// A dictionary shared by several Spellers: one call at a time.
+class SharedDictionary : public Dictionary {
+  public:
+    struct Shared {
+        std::unique_ptr<Dictionary> dictionary;
+        std::mutex calls;
+    };
+    explicit SharedDictionary(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    bool spell(const std::string& word) override {
+        const std::lock_guard lock(shared_->calls);
+        return shared_->dictionary->spell(word);
+    }
+    std::vector<std::string> suggest(const std::string& word) override {
+        const std::lock_guard lock(shared_->calls);
+        return shared_->dictionary->suggest(word);
+    }
+
+  private:
+    std::shared_ptr<Shared> shared_;
+};
+
+std::shared_ptr<SharedDictionary::Shared> shareOpened(const std::string& base) {
+    auto opened = openHunspell(base);
+    if (opened == nullptr) {
+        return nullptr;
+    }
+    auto shared = std::make_shared<SharedDictionary::Shared>();
+    shared->dictionary = std::move(opened);
+    return shared;
+}
+
+std::unique_ptr<Dictionary> borrow(const std::shared_ptr<SharedDictionary::Shared>& shared) {
+    if (shared == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<SharedDictionary>(shared);
+}
+
+}  // namespace
+
+std::unique_ptr<Speller> makeSystemSpeller() {
+    static const auto russian = shareOpened(std::string(kSystemDictionaries) + "/ru_RU");
+    static const auto latin = shareOpened(std::string(kSystemDictionaries) + "/en_US");
+    return std::make_unique<Speller>(borrow(russian), borrow(latin));
+}
+
 std::vector<std::string> parseWordList(std::string_view contents) {
     std::vector<std::string> words;
     if (contents.starts_with("\xEF\xBB\xBF")) {

@@ -85,6 +85,11 @@ class Speller {
     std::uint64_t generation_ = 0;
 };
 
+// A Speller of its own over the system's dictionaries, which are opened once
+// per process (the first call opens them; other threads wait for it) and
+// shared, one call at a time, by every Speller made here.
+std::unique_ptr<Speller> makeSystemSpeller();
+
 // A personal word list: one word a line, UTF-8; spaces around a word, CR
 // line ends and blank lines are passed over.
 std::vector<std::string> parseWordList(std::string_view contents);

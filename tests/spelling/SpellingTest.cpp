@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Misspellings.h"
 #include "Speller.h"
 #include "Words.h"
 
@@ -147,6 +148,25 @@ TEST(Speller, LatinWordsWithoutTheirDictionaryPass) {
     Speller speller(std::make_unique<CountingDictionary>(std::set<std::string>{}), nullptr);
     EXPECT_TRUE(speller.isRight("qwerty"));
     EXPECT_FALSE(speller.isRight("йцукен"));
+}
+
+TEST(Misspellings, PlacesAndMessages) {
+    Speller speller(std::make_unique<CountingDictionary>(std::set<std::string>{"а", "б"}), nullptr);
+    const auto found = findMisspellings("а\r\nб малако\nв «малако»", speller);
+    ASSERT_EQ(found.size(), 3U);
+    EXPECT_EQ(found[0].word, "малако");
+    EXPECT_EQ(found[0].line, 2U);
+    EXPECT_EQ(found[0].column, 3U);
+    EXPECT_EQ(found[0].offset, 5U);
+    EXPECT_EQ(found[0].byteOffset, 7U);
+    EXPECT_EQ(found[0].length, 12U);
+    EXPECT_EQ(found[1].word, "в");
+    EXPECT_EQ(found[1].line, 3U);
+    EXPECT_EQ(found[1].column, 1U);
+    EXPECT_EQ(found[2].column, 4U);
+    EXPECT_EQ(misspellingMessage(found[0]),
+              "Возможна ошибка: «малако» (варианты: один, два, три, четыре, пять)");
+    EXPECT_EQ(misspellingMessage({.word = "слво", .suggestions = {}}), "Возможна ошибка: «слво»");
 }
 
 TEST(WordList, ReadsWhatIsWritten) {
