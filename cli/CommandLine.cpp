@@ -46,7 +46,8 @@ const QString kHelpFooter = QStringLiteral(
     "           FILE:LINE:COLUMN: KIND: MESSAGE (a stop without a place:\n"
     "           FILE: KIND: MESSAGE). KIND is backward, long, frame-number,\n"
     "           time-error, no-end-mark, space-before-break, double-space,\n"
-    "           open-quote, close-quote, open-bracket or close-bracket.\n"
+    "           open-quote, close-quote, open-bracket or close-bracket;\n"
+    "           past-end with --length, spelling with --spelling.\n"
     "  csv      one row per finding (UTF-8 with a BOM, RFC 4180): file, line,\n"
     "           column, kind and the five cells of the finding's table row,\n"
     "           separated by commas or the --csv-separator.\n"
@@ -126,6 +127,15 @@ struct Parser {
     const QCommandLineOption inPlace{
         QStringLiteral("in-place"),
         QStringLiteral("With --fix: write the corrections back into the text files.")};
+    const QCommandLineOption spelling{
+        QStringLiteral("spelling"),
+        QStringLiteral("Also report misspelt words (the Russian Hunspell dictionary, and the "
+                       "English one for Latin words where installed).")};
+    const QCommandLineOption words{
+        QStringLiteral("words"),
+        QStringLiteral("With --spelling: words taken as right, from FILE (UTF-8, one word a "
+                       "line)."),
+        QStringLiteral("FILE")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit.")};
     const QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
@@ -135,7 +145,7 @@ struct Parser {
         parser.setApplicationDescription(
             QStringLiteral("Checks transcripts with timecodes. FILE \"-\" reads standard input."));
         parser.addOptions({separator, frames, threshold, format, output, csvSeparator, length,
-                           encoding, fix, inPlace, help, version});
+                           encoding, fix, inPlace, spelling, words, help, version});
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Files to check; - is standard input."),
                                      QStringLiteral("FILE..."));
@@ -285,6 +295,14 @@ Invocation parseCommandLine(const QStringList& arguments) {
             }
             withKind(result.fixKinds, *kind);
         }
+    }
+    result.spelling = parser.isSet(command.spelling);
+    result.words = parser.value(command.words);
+    if (parser.isSet(command.words) && !result.spelling) {
+        return usageError(QStringLiteral("--words needs --spelling"));
+    }
+    if (parser.isSet(command.words) && result.words.isEmpty()) {
+        return usageError(QStringLiteral("empty file name for --words"));
     }
 
     result.files = parser.positionalArguments();

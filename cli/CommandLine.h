@@ -24,6 +24,8 @@ struct Invocation {
     files::Encoding encoding = files::Encoding::Auto;
     // As argumentFromBytes() keeps them: nativeFileName() gives their bytes.
     QStringList files;
+    bool spelling = false;  // --spelling: misspelt words are findings too
+    QString words;          // --words: a personal word list for the spelling check
     QString output;  // --output: the report goes to this file ("-" or empty: standard output)
     reports::CsvStyle csv;  // --csv-separator
     // --length: the recording's length in milliseconds; the timecodes past

@@ -6,21 +6,27 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
+#include <memory>
 #include <optional>
 
 #include "CommandLine.h"
 #include "FileReader.h"
 #include "FixCommand.h"
+#include "Misspellings.h"
 #include "PastEndFindings.h"
 #include "ReportWriter.h"
 #include "Reports.h"
+#include "Speller.h"
+#include "SpellingFindings.h"
 #include "Transcript.h"
 #include "tavrik/engine.h"
 
@@ -44,6 +50,7 @@ void printFileError(std::string_view name, const QString& message) {
 struct Sink {
     tavrik::reports::ReportWriter* writer = nullptr;
     std::string date;  // when the run started, for the formats that show it
+    tavrik::spelling::Speller* speller = nullptr;  // with --spelling
 };
 
 // Checks one file and writes its report. Returns its exit status.
@@ -86,18 +93,48 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
     report.date = sink.date;
     report.encoding = tavrik::files::encodingName(input.encoding());
     report.warnings = input.warnings();
-    const std::vector<tavrik::reports::ExtraFinding> pastEnd =
-        invocation.recordingLength
-            ? tavrik::reports::pastEndFindings(result, *invocation.recordingLength)
-            : std::vector<tavrik::reports::ExtraFinding>{};
-    report.extras = pastEnd;
+    std::vector<tavrik::reports::ExtraFinding> extras;
+    if (invocation.recordingLength) {
+        extras = tavrik::reports::pastEndFindings(result, *invocation.recordingLength);
+    }
+    if (sink.speller != nullptr) {
+        std::vector<tavrik::reports::ExtraFinding> misspelt = tavrik::reports::spellingFindings(
+            tavrik::spelling::findMisspellings(input.text(), *sink.speller));
+        std::move(misspelt.begin(), misspelt.end(), std::back_inserter(extras));
+    }
+    report.extras = extras;
     sink.writer->add(report);
     // The report read the text again for its rows.
     if (!input.intact(error)) {
         printFileError(name, error);
         return kTrouble;
     }
-    return tavrik::isClean(result) && pastEnd.empty() ? kClean : kFindings;
+    return tavrik::isClean(result) && report.extras.empty() ? kClean : kFindings;
+}
+
+// The speller of a run with --spelling, with the --words list; a message
+// and nothing when the dictionary or the list cannot be read.
+std::unique_ptr<tavrik::spelling::Speller> openSpeller(const Invocation& invocation) {
+    auto speller = tavrik::spelling::Speller::openSystem();
+    if (!speller->hasRussian()) {
+        printError(QStringLiteral("--spelling: no Russian dictionary in %1 (install hunspell-ru)")
+                       .arg(QString::fromUtf8(tavrik::spelling::kSystemDictionaries.data(),
+                                              tavrik::spelling::kSystemDictionaries.size())));
+        return nullptr;
+    }
+    if (!invocation.words.isEmpty()) {
+        QFile list(invocation.words);
+        if (!list.open(QIODevice::ReadOnly)) {
+            printError(QStringLiteral("%1: %2").arg(invocation.words, list.errorString()));
+            return nullptr;
+        }
+        const QByteArray contents = list.readAll();
+        for (const std::string& word : tavrik::spelling::parseWordList(std::string_view(
+                 contents.constData(), static_cast<std::size_t>(contents.size())))) {
+            speller->addPersonal(word);
+        }
+    }
+    return speller;
 }
 
 }  // namespace
@@ -137,6 +174,14 @@ int main(int argc, char* argv[]) {
     }
 
     Sink sink;
+    std::unique_ptr<tavrik::spelling::Speller> speller;
+    if (invocation.spelling) {
+        speller = openSpeller(invocation);
+        if (speller == nullptr) {
+            return kTrouble;
+        }
+        sink.speller = speller.get();
+    }
     sink.date =
         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")).toStdString();
     const QString& outputName = invocation.output;

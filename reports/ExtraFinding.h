@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrik::reports {
 
@@ -27,6 +28,10 @@ struct ExtraFinding {
     std::uint64_t byteOffset = 0;  // the same place in bytes of the UTF-8 text
     std::size_t length = 0;        // bytes of the text it is about; 0: one character
     std::string message;           // what is wrong, in Russian, on one line
+    // A finding about one word (a misspelt one): the word and what could
+    // stand in its place, listed as such by json. Empty for other findings.
+    std::string word;
+    std::vector<std::string> suggestions;
 };
 
 }  // namespace tavrik::reports

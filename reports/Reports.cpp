@@ -181,6 +181,18 @@ void writeJson(Output& out, const FileReport& report) {
         if (const ExtraFinding* extra = finding.extra()) {
             out << ",\"message\":";
             writeJsonString(out, files::validUtf8(extra->message));
+            if (!extra->word.empty()) {
+                out << ",\"word\":";
+                writeJsonString(out, files::validUtf8(extra->word));
+                out << ",\"suggestions\":[";
+                for (std::size_t i = 0; i < extra->suggestions.size(); ++i) {
+                    if (i > 0) {
+                        out << ',';
+                    }
+                    writeJsonString(out, files::validUtf8(extra->suggestions[i]));
+                }
+                out << ']';
+            }
         }
         out << '}';
         first = false;

@@ -13,10 +13,6 @@
 
 namespace tavrik::spelling {
 
-// The kind's code in the reports, and its name for people.
-inline constexpr std::string_view kSpellingCode = "spelling";
-inline constexpr std::string_view kSpellingTitle = "Орфография";
-
 struct Misspelling {
     std::string word;
     std::uint64_t line = 1;        // 1-based; a line ends with its LF

@@ -639,6 +639,8 @@ class CheckCommandTest : public QObject {
             << QStringList{"--csv-separator=\"", "x.txt"} << "csv-separator";
         QTest::newRow("csv separator not ASCII")
             << QStringList{"--csv-separator=§", "x.txt"} << "csv-separator";
+        QTest::newRow("words without spelling")
+            << QStringList{"--words", "w.dic", "x.txt"} << "--spelling";
     }
 
     void usageErrors() {
@@ -716,6 +718,66 @@ class CheckCommandTest : public QObject {
         QCOMPARE(runCheck({"--format", "lines", input}).out,
                  runCheck({"--length", "2:00:00", "--format", "lines", input}).out);
         QCOMPARE(runCheck({"--length", "00:61:00", input}).exitCode, 2);
+    }
+
+    // --spelling: the misspelt words among the findings, in text order, with
+    // their word and suggestions in JSON; a personal list takes words.
+    void spelling() {
+        if (!QFile::exists(QStringLiteral("/usr/share/hunspell/ru_RU.dic"))) {
+            QSKIP("hunspell-ru is not installed");
+        }
+        const QString path = write("spelling.txt",
+                                   "00:00:10 Мама мыла раму.\r\n"
+                                   "00:00:05 Корова малако, ТАСС.\r\n");
+        const Run lines = runCheck({"--spelling", "--format", "lines", path});
+        QCOMPARE(lines.exitCode, 1);
+        const QStringList found = QString::fromUtf8(lines.out).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(found.size(), 2);
+        QVERIFY2(found[0].startsWith(path + QStringLiteral(":2:1: backward: ")), lines.out);
+        QVERIFY2(
+            found[1].startsWith(path + QStringLiteral(":2:17: spelling: Возможна ошибка: «малако» "
+                                                      "(варианты: ")),
+            lines.out);
+
+        const Run json = runCheck({"--spelling", "--format", "json", path});
+        const QJsonArray findings =
+            QJsonDocument::fromJson(json.out).object()["findings"].toArray();
+        QCOMPARE(findings.size(), 2);
+        QCOMPARE(findings[0].toObject()["kind"].toString(), QStringLiteral("backward"));
+        const QJsonObject word = findings[1].toObject();
+        QCOMPARE(word["kind"].toString(), QStringLiteral("spelling"));
+        QCOMPARE(word["word"].toString(), QStringLiteral("малако"));
+        QCOMPARE(word["line"].toInt(), 2);
+        QCOMPARE(word["column"].toInt(), 17);
+        QCOMPARE(word["offset"].toInt(), 42);
+        QVERIFY(word["row"].isNull());
+        QVERIFY(word["message"].toString().startsWith(QStringLiteral("Возможна ошибка: «малако»")));
+        const QJsonArray suggestions = word["suggestions"].toArray();
+        QVERIFY(!suggestions.isEmpty() && suggestions.size() <= 5);
+        QVERIFY(word["message"].toString().contains(suggestions[0].toString()));
+
+        // The formats for people list it by its Russian name.
+        const Run csv = runCheck({"--spelling", "--format", "csv", path});
+        QVERIFY2(csv.out.contains(",spelling,"), csv.out);
+        const Run html = runCheck({"--spelling", "--format", "html", path});
+        QVERIFY2(html.out.contains("Орфография") && html.out.contains("малако"), html.out);
+
+        // Without --spelling nothing of it.
+        QVERIFY(!runCheck({"--format", "json", path}).out.contains("\"spelling\""));
+        QVERIFY(!runCheck({"--format", "lines", path}).out.contains(": spelling:"));
+
+        // A clean text with the word in the personal list is clean.
+        const QString clean = write("spelling-clean.txt",
+                                    "00:00:10 Корова малако.\r\n"
+                                    "00:00:20 Конец.\r\n");
+        QCOMPARE(runCheck({"--spelling", "--format", "summary", clean}).exitCode, 1);
+        const QString words2 = write("words.dic", "\xEF\xBB\xBFМалако\r\n");
+        QCOMPARE(runCheck({"--spelling", "--words", words2, "--format", "summary", clean}).exitCode,
+                 0);
+        const Run missing = runCheck(
+            {"--spelling", "--words", dir_.filePath("none.dic"), "--format", "lines", clean});
+        QCOMPARE(missing.exitCode, 2);
+        QVERIFY(missing.err.contains("none.dic"));
     }
 
     // --output writes the report to the file whole (one HTML page for the

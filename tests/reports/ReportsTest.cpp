@@ -367,8 +367,22 @@ class ReportsTest : public QObject {
         const std::size_t sasha = kFixture.find("Саша");
         const std::size_t further = kFixture.find("Дальше");
         std::vector<tavrik::reports::ExtraFinding> extras = {
-            {kind, 4, 10, 0, further, std::string("Дальше").size(), "Дальше: нет в словаре"},
-            {kind, 1, 15, 0, sasha, std::string("Саша").size(), "Саша: нет в словаре"},
+            {.kind = kind,
+             .line = 4,
+             .column = 10,
+             .byteOffset = further,
+             .length = std::string("Дальше").size(),
+             .message = "Дальше: нет в словаре",
+             .word = {},
+             .suggestions = {}},
+            {.kind = kind,
+             .line = 1,
+             .column = 15,
+             .byteOffset = sasha,
+             .length = std::string("Саша").size(),
+             .message = "Саша: нет в словаре",
+             .word = "Саша",
+             .suggestions = {"Маша", "\"Паша\""}},
         };
         const QStringList lines = qs(render(Format::Lines, result_, extras)).split('\n');
         QCOMPARE(lines.size(), static_cast<qsizetype>(findings_.size() + 3));
@@ -387,6 +401,14 @@ class ReportsTest : public QObject {
         QCOMPARE(json[1].toObject().value(QLatin1String("message")).toString(),
                  QStringLiteral("Саша: нет в словаре"));
         QVERIFY(json[1].toObject().value(QLatin1String("row")).isNull());
+        // A finding about a word gives the word and its suggestions; one
+        // without a word has neither key.
+        QCOMPARE(json[1].toObject().value(QLatin1String("word")).toString(),
+                 QStringLiteral("Саша"));
+        QCOMPARE(json[1].toObject().value(QLatin1String("suggestions")).toArray(),
+                 QJsonArray({QStringLiteral("Маша"), QStringLiteral("\"Паша\"")}));
+        QCOMPARE(json[json.size() - 1].toObject().keys(),
+                 QStringList({"column", "kind", "line", "message", "offset", "row"}));
 
         const QJsonArray csv = pythonCsvRows(
             render(Format::Csv, result_, extras, tavrik::reports::kCsvForPeople), ';');
