@@ -1,10 +1,14 @@
 #include "DocumentReading.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QFont>
+#include <QProgressDialog>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -68,6 +72,15 @@ QString failure(const QString& path, const files::ReadError& error) {
         case files::ReadFailure::Changed:
             return QStringLiteral("Файл «%1» изменился, пока его читали; откройте его снова")
                 .arg(name);
+        case files::ReadFailure::NotAFile:
+            return QStringLiteral(
+                       "«%1» — не файл, а устройство, канал или сокет; Tavrik "
+                       "открывает только обычные файлы")
+                .arg(name);
+        case files::ReadFailure::TooLargeFile:
+            return QStringLiteral("Файл «%1» не открыт (%2)").arg(name, why);
+        case files::ReadFailure::Cancelled:
+            return QStringLiteral("Открытие файла «%1» отменено").arg(name);
         case files::ReadFailure::CannotRead:
         case files::ReadFailure::NotUtf8:
             break;
@@ -148,6 +161,19 @@ class DocumentAssembler {
     std::size_t last_ = 0;
 };
 
+constexpr auto kShowProgressAfter = std::chrono::milliseconds(500);
+
+std::unique_ptr<QProgressDialog> openingProgress(const QString& path) {
+    auto progress = std::make_unique<QProgressDialog>(
+        QStringLiteral("Чтение файла «%1»…").arg(QDir::toNativeSeparators(path)),
+        QStringLiteral("Отмена"), 0, 0, QApplication::activeWindow());
+    progress->setObjectName(QStringLiteral("OpenProgress"));
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setMinimumDuration(0);
+    progress->show();
+    return progress;
+}
+
 // The pieces the reading thread hands over to the building one.
 struct PieceQueue {
     std::mutex mutex;
@@ -171,6 +197,11 @@ OpenedDocument readDocumentFile(const QString& path, const QTextCharFormat& base
         }
         queue.ready.notify_one();
     };
+    // Only regular files: a device or a FIFO could be endless, or never
+    // begin. The reading can be cancelled from the progress dialog.
+    std::atomic<bool> cancel{false};
+    options.limits.regularOnly = true;
+    options.limits.cancel = &cancel;
     files::ReadError error;
     std::optional<files::Document> read;
     std::exception_ptr thrown;
@@ -199,13 +230,31 @@ OpenedDocument readDocumentFile(const QString& path, const QTextCharFormat& base
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
     DocumentAssembler assembler(*document, base);
+    // A reading that takes long shows its progress dialog, whose "Отмена"
+    // stops it; the window's events are served meanwhile, the dialog being
+    // modal.
+    const auto started = std::chrono::steady_clock::now();
+    std::unique_ptr<QProgressDialog> progress;
     for (bool done = false; !done;) {
         std::deque<files::TextPiece> taken;
         {
             std::unique_lock lock(queue.mutex);
-            queue.ready.wait(lock, [&queue] { return queue.done || !queue.pieces.empty(); });
+            queue.ready.wait_for(lock, std::chrono::milliseconds(50),
+                                 [&queue] { return queue.done || !queue.pieces.empty(); });
             taken.swap(queue.pieces);
             done = queue.done;  // every piece came before
+        }
+        if (!done && taken.empty()) {
+            if (!progress && std::chrono::steady_clock::now() - started > kShowProgressAfter) {
+                progress = openingProgress(path);
+            }
+            if (progress) {
+                QCoreApplication::processEvents();
+                if (progress->wasCanceled()) {
+                    cancel = true;
+                }
+            }
+            continue;
         }
         for (const files::TextPiece& piece : taken) {
             assembler.add(piece);

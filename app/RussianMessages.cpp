@@ -126,6 +126,10 @@ const Form kForms[] = {
      "\\1: вложенная часть \\2 в формате, который не читается; её текст пропущен"},
     {R"re(^(.*) has no WordprocessingML body \(its root element is in the namespace "(.*)"\)$)re",
      "в \\1 нет тела документа Word (корневой элемент в пространстве имён «\\2»)"},
+    {R"(^too large to read: (\d+) MB, more than half of this machine's memory \((\d+) MB\)$)",
+     "слишком велик для чтения: \\1 МБ, больше половины памяти этой машины (\\2 МБ)"},
+    {R"(^the stream goes on past (\d+) bytes, the most that is read from one \(--max-size\)$)",
+     "поток длиннее \\1 байт, больше, чем читается из одного"},
     {R"(^(.*) documents cannot be read; save the document as \.docx or \.odt$)",
      "документы \\1 не читаются; сохраните документ как .docx или .odt"},
 };

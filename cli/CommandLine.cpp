@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -24,6 +25,60 @@ bool parseInt32(const QString& text, std::int32_t& value) {
     const char* const end = digits.data() + digits.size();
     const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
     return !digits.empty() && ec == std::errc() && ptr == end;
+}
+
+// A size in bytes, with K, M or G for KiB, MiB or GiB; at least 1.
+bool parseSize(const QString& text, std::size_t& value) {
+    std::string digits = text.toStdString();
+    unsigned shift = 0;
+    if (!digits.empty()) {
+        switch (digits.back()) {
+            case 'K':
+            case 'k':
+                shift = 10;
+                break;
+            case 'M':
+            case 'm':
+                shift = 20;
+                break;
+            case 'G':
+            case 'g':
+                shift = 30;
+                break;
+            default:
+                break;
+        }
+        if (shift != 0) {
+            digits.pop_back();
+        }
+    }
+    std::uint64_t number = 0;
+    const char* const end = digits.data() + digits.size();
+    const auto [ptr, ec] = std::from_chars(digits.data(), end, number);
+    if (digits.empty() || ec != std::errc() || ptr != end || number == 0 ||
+        number > (std::uint64_t{SIZE_MAX} >> shift)) {
+        return false;
+    }
+    value = static_cast<std::size_t>(number << shift);
+    return true;
+}
+
+// The argument that an unknown one-letter option came from, as "-dash.txt"
+// reads as the options d, a, s, ... : most often a file whose name begins
+// with "-". Empty when there is none.
+QString dashedArgument(const QStringList& arguments, const QStringList& unknown) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            break;
+        }
+        if (argument.size() > 2 && argument.startsWith(u'-') && !argument.startsWith(u"--") &&
+            std::any_of(argument.begin() + 1, argument.end(),
+                        [&unknown](QChar c) { return unknown.contains(QString(c)); })) {
+            return argument;
+        }
+    }
+    return {};
 }
 
 QString badValue(const QString& option, const QString& value, const QString& expected) {
@@ -75,7 +130,8 @@ const QString kHelpFooter = QStringLiteral(
     "\n"
     "Exit status: 0 when every file checked clean, 1 when a file has a finding\n"
     "or its check stopped, 2 on a usage error or a file that cannot be read\n"
-    "(also one that changed while it was read). A warning (an encoding guessed,\n"
+    "(also one that changed while it was read, and a stream longer than\n"
+    "--max-size). A warning (an encoding guessed,\n"
     "invalid bytes replaced) goes to standard error and does not change it.\n");
 
 // The parser with tavrik-check's options.
@@ -136,6 +192,12 @@ struct Parser {
         QStringLiteral("With --spelling: words taken as right, from FILE (UTF-8, one word a "
                        "line)."),
         QStringLiteral("FILE")};
+    const QCommandLineOption maxSize{
+        QStringLiteral("max-size"),
+        QStringLiteral("The most bytes read from a stream (standard input, a pipe, a device), "
+                       "with K, M or G for KiB, MiB or GiB (default 1G); a longer stream is not "
+                       "checked. A regular file may be as large as half the memory."),
+        QStringLiteral("size"), QStringLiteral("1G")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit.")};
     const QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
@@ -145,7 +207,7 @@ struct Parser {
         parser.setApplicationDescription(
             QStringLiteral("Checks transcripts with timecodes. FILE \"-\" reads standard input."));
         parser.addOptions({separator, frames, threshold, format, output, csvSeparator, length,
-                           encoding, fix, inPlace, spelling, words, help, version});
+                           encoding, fix, inPlace, spelling, words, maxSize, help, version});
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Files to check; - is standard input."),
                                      QStringLiteral("FILE..."));
@@ -184,6 +246,12 @@ Invocation parseCommandLine(const QStringList& arguments) {
         }
     }
     if (!parser.parse(taken)) {
+        const QString dashed = dashedArgument(taken, parser.unknownOptionNames());
+        if (!dashed.isEmpty()) {
+            return usageError(QStringLiteral("unknown option '%1'; to check a file of that name, "
+                                             "put -- before it: tavrik-check -- %1")
+                                  .arg(dashed));
+        }
         return usageError(parser.errorText());
     }
     if (parser.isSet(command.help)) {
@@ -303,6 +371,12 @@ Invocation parseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(command.words) && result.words.isEmpty()) {
         return usageError(QStringLiteral("empty file name for --words"));
+    }
+
+    const QString size = parser.value(command.maxSize);
+    if (!parseSize(size, result.maxSize)) {
+        return usageError(badValue(QStringLiteral("max-size"), size,
+                                   QStringLiteral("a number of bytes, or of K, M or G")));
     }
 
     result.files = parser.positionalArguments();

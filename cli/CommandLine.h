@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "FileReader.h"
 #include "Reports.h"
 #include "TextDecoding.h"
 #include "tavrik/engine.h"
@@ -26,6 +27,7 @@ struct Invocation {
     QStringList files;
     bool spelling = false;  // --spelling: misspelt words are findings too
     QString words;          // --words: a personal word list for the spelling check
+    std::size_t maxSize = files::kDefaultStreamLimit;  // --max-size: the most read from a stream
     QString output;  // --output: the report goes to this file ("-" or empty: standard output)
     reports::CsvStyle csv;  // --csv-separator
     // --length: the recording's length in milliseconds; the timecodes past

@@ -58,7 +58,9 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
     }
     files::FileContent content;
     QString error;
-    if (!content.readOrMap(name, error)) {
+    files::ReadLimits limits;
+    limits.streamLimit = invocation.maxSize;
+    if (!content.read(name, error, limits)) {
         return fail(name, error);
     }
     const std::string_view bytes = content.bytes();
@@ -114,9 +116,6 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
         return kFixed;
     }
     const std::vector<Fix> fixes = proposeFixes(text, options);
-    if (!content.intact(error)) {
-        return fail(name, error);
-    }
     if (fixes.empty()) {
         return kNothing;
     }
@@ -127,15 +126,9 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
     }
     if (invocation.inPlace) {
         const std::string corrected = applyFixes(bytes, *changes);
-        if (!content.intact(error)) {
-            return fail(name, error);
-        }
         return writeInPlace(name, corrected, error) ? kFixed : fail(name, error);
     }
     appendUnifiedDiff(diff, name, bytes, *changes);
-    if (!content.intact(error)) {
-        return fail(name, error);
-    }
     out << diff;
     return kFixed;
 }

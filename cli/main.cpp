@@ -57,6 +57,9 @@ struct Sink {
 int checkFile(const std::string& name, const Invocation& invocation, Sink& sink) {
     tavrik::files::Transcript input;
     input.setSeparator(tavrik::separatorChar(invocation.options.separator));
+    tavrik::files::ReadLimits limits;
+    limits.streamLimit = invocation.maxSize;
+    input.setLimits(limits);
     QString error;
     if (!input.start(name, invocation.encoding, error)) {
         printFileError(name, error);
@@ -83,12 +86,6 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
         checked = tavrik::runCheckOnView(input.text(), invocation.options);
     }
     const tavrik::CheckResult& result = *checked;
-    // The text may be the file's mapped bytes (a large file): if the
-    // file changed under the check, there is no report to give.
-    if (!input.intact(error)) {
-        printFileError(name, error);
-        return kTrouble;
-    }
     tavrik::reports::FileReport report{name, result, invocation.options.threshold};
     report.date = sink.date;
     report.encoding = tavrik::files::encodingName(input.encoding());
@@ -104,11 +101,6 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
     }
     report.extras = extras;
     sink.writer->add(report);
-    // The report read the text again for its rows.
-    if (!input.intact(error)) {
-        printFileError(name, error);
-        return kTrouble;
-    }
     return tavrik::isClean(result) && report.extras.empty() ? kClean : kFindings;
 }
 

@@ -164,12 +164,33 @@ std::optional<Document> readDocumentBytes(std::string_view bytes, std::string_vi
     return document;
 }
 
+namespace {
+
+ReadFailure readFailure(FileContent::Failure failure) {
+    switch (failure) {
+        case FileContent::Failure::Changed:
+            return ReadFailure::Changed;
+        case FileContent::Failure::NotRegular:
+            return ReadFailure::NotAFile;
+        case FileContent::Failure::TooLarge:
+            return ReadFailure::TooLargeFile;
+        case FileContent::Failure::Cancelled:
+            return ReadFailure::Cancelled;
+        case FileContent::Failure::None:
+        case FileContent::Failure::System:
+            break;
+    }
+    return ReadFailure::CannotRead;
+}
+
+}  // namespace
+
 std::optional<Document> readDocument(const std::string& nativeName, std::string_view displayName,
                                      const ReadOptions& options, ReadError& error) {
     FileContent content;
     QString message;
-    if (!content.read(nativeName, message)) {
-        error = {content.changed() ? ReadFailure::Changed : ReadFailure::CannotRead, message};
+    if (!content.read(nativeName, message, options.limits)) {
+        error = {readFailure(content.failure()), message};
         return std::nullopt;
     }
     return readDocumentBytes(content.bytes(), displayName, options, error);

@@ -62,6 +62,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "FileReader.h"
 #include "TextDecoding.h"
 
 namespace tavrik::files {
@@ -109,13 +110,16 @@ struct Document {
 };
 
 enum class ReadFailure : std::uint8_t {
-    CannotRead,  // missing, no permission, a folder, an I/O error
-    Changed,     // the file changed while it was read
-    NotUtf8,     // Encoding::Utf8 was asked for and the bytes are not UTF-8
-    OldFormat,   // .doc or .rtf: save it as .docx or .odt
-    Damaged,     // a zip that does not open, XML that does not parse
-    TooLarge,    // a zip member that inflates past the limits (a zip bomb)
-    Encrypted,   // a password-protected document
+    CannotRead,    // missing, no permission, a folder, an I/O error
+    Changed,       // the file changed while it was read
+    NotUtf8,       // Encoding::Utf8 was asked for and the bytes are not UTF-8
+    OldFormat,     // .doc or .rtf: save it as .docx or .odt
+    Damaged,       // a zip that does not open, XML that does not parse
+    TooLarge,      // a zip member that inflates past the limits (a zip bomb)
+    Encrypted,     // a password-protected document
+    NotAFile,      // ReadLimits::regularOnly, and a device, a FIFO or a socket
+    TooLargeFile,  // a file too large for the memory, a stream past its limit
+    Cancelled,     // ReadLimits::cancel was set
 };
 
 struct ReadError {
@@ -141,6 +145,7 @@ struct ReadOptions {
     std::function<void(TextPiece&&)> pieces;
     // Subtitles: the separator of the timecodes their cues begin with.
     char separator = ':';
+    ReadLimits limits{};  // what the file may be, and how much is read of it
 };
 
 // Limits on a zip member: past either, the document is refused as TooLarge.

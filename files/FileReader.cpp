@@ -1,6 +1,5 @@
 #include "FileReader.h"
 
-#include "MappingGuard.h"
 #include "Utf8Prefix.h"
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +21,7 @@ namespace tavrik::files {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
-constexpr std::size_t kMapAtLeast = std::size_t{4} << 20;
+constexpr std::size_t kLargeFrom = std::size_t{4} << 20;
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -71,26 +69,22 @@ std::size_t halfTheMemory() {
     return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
 }
 
-// What a thread reading along a check reads or maps in at a time: small
-// enough for the check to follow closely behind, since it waits for the
-// first piece before it starts and goes over the last one after the reading
-// has ended (on 100 MB, 1 MiB pieces measured 3 ms faster than 4 MiB).
+// What a thread reading along a check reads at a time: small enough for
+// the check to follow closely behind, since it waits for the first piece
+// before it starts and goes over the last one after the reading has ended.
 constexpr std::size_t kAlongPiece = std::size_t{1} << 20;
+// What a reading that may be cancelled reads at a time.
+constexpr std::size_t kCancellablePiece = std::size_t{8} << 20;
 
-// Has the system map the pages of a piece of a file's mapping, the way a
-// first touch of each would, in one call; reads a byte of each page where
-// the system cannot (before Linux 5.14). A page past a shortened file's end
-// raises SIGBUS there, which the mapping's guard turns into zeros.
-void mapIn(const char* piece, std::size_t size) {
-#if defined(MADV_POPULATE_READ)
-    if (::madvise(const_cast<char*>(piece), size, MADV_POPULATE_READ) == 0) {
-        return;
-    }
-#endif
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    for (std::size_t at = 0; at < size; at += page) {
-        static_cast<void>(*static_cast<const volatile char*>(piece + at));
-    }
+QString pastLimit(std::size_t limit) {
+    return QStringLiteral(
+               "the stream goes on past %1 bytes, the most that is read from one "
+               "(--max-size)")
+        .arg(limit);
+}
+
+QString megabytes(std::size_t bytes) {
+    return QString::number((bytes + (std::size_t{1} << 19)) >> 20);
 }
 
 QString changedError() {
@@ -140,22 +134,16 @@ QString argumentFromBytes(std::string_view bytes) {
 }
 
 void FileContent::Release::operator()(char* p) const {
-    switch (from) {
-        case From::File:
-            ::munmap(p, size);
-            break;
-        case From::Large:
-            freeLarge(p, size);
-            break;
-        case From::Heap:
-            delete[] p;
-            break;
+    if (large) {
+        freeLarge(p, size);
+    } else {
+        delete[] p;
     }
 }
 
 FileContent::Buffer FileContent::allocate(std::size_t size) {
-    if (size >= kMapAtLeast) {
-        return Buffer(static_cast<char*>(allocateLarge(size)), Release{Release::From::Large, size});
+    if (size >= kLargeFrom) {
+        return Buffer(static_cast<char*>(allocateLarge(size)), Release{true, size});
     }
     return Buffer(new char[size], Release{});
 }
@@ -170,79 +158,89 @@ void FileContent::clear() {
     }
     data_.reset();
     size_ = 0;
-    guard_.reset();
-    if (mappedFile_ >= 0) {
-        ::close(mappedFile_);
-        mappedFile_ = -1;
-    }
 }
 
-bool FileContent::read(const std::string& name, QString& error) {
-    return open(name, Way::Read, error);
+bool FileContent::fail(Failure failure, const QString& reason, QString& error) {
+    failure_ = failure;
+    error = reason;
+    return false;
 }
 
-bool FileContent::map(const std::string& name, QString& error) {
-    return open(name, Way::Map, error);
+bool FileContent::read(const std::string& name, QString& error, const ReadLimits& limits) {
+    return open(name, error, limits);
 }
 
-bool FileContent::readOrMap(const std::string& name, QString& error) {
-    return open(name, Way::MapLarge, error);
+bool FileContent::readAlong(const std::string& name, std::size_t along,
+                            std::function<void(std::size_t)> arrived, QString& error,
+                            const ReadLimits& limits) {
+    return open(name, error, limits, along, std::move(arrived));
 }
 
-bool FileContent::open(const std::string& name, Way way, QString& error, std::size_t along,
-                       std::function<void(std::size_t)> arrived) {
+bool FileContent::open(const std::string& name, QString& error, const ReadLimits& limits,
+                       std::size_t along, std::function<void(std::size_t)> arrived) {
     clear();
-    changed_ = false;
+    failure_ = Failure::None;
     if (name == "-") {
-        return readStream(STDIN_FILENO, error);
+        return readStream(STDIN_FILENO, limits, error);
     }
     if (name.empty()) {
-        error = QStringLiteral("empty file name");
-        return false;
+        return fail(Failure::System, QStringLiteral("empty file name"), error);
     }
-    Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opening a FIFO for reading waits for a writer: where only regular
+    // files are wanted, the file is opened without waiting and looked at
+    // first.
+    const int flags = O_RDONLY | O_CLOEXEC | (limits.regularOnly ? O_NONBLOCK : 0);
+    Descriptor file(::open(name.c_str(), flags));
     if (file.get() < 0) {
-        error = systemError(errno);
-        return false;
+        return fail(Failure::System, systemError(errno), error);
     }
     struct stat before {};
     if (::fstat(file.get(), &before) != 0) {
-        error = systemError(errno);
-        return false;
+        return fail(Failure::System, systemError(errno), error);
     }
     if (S_ISDIR(before.st_mode)) {
-        error = QStringLiteral("is a directory");
-        return false;
+        return fail(Failure::System, QStringLiteral("is a directory"), error);
     }
     if (!S_ISREG(before.st_mode)) {
-        return readStream(file.get(), error);  // pipes, devices: no size to trust
+        if (limits.regularOnly) {
+            return fail(Failure::NotRegular,
+                        QStringLiteral("not a regular file (a device, a FIFO or a socket)"), error);
+        }
+        return readStream(file.get(), limits, error);  // pipes, devices: no size to trust
+    }
+    if (limits.regularOnly) {
+        ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     }
     const auto size = static_cast<std::size_t>(before.st_size);
-    const bool huge = size > halfTheMemory();
-    if (way == Way::Along && size >= along && !huge) {
-        takeAlong(file.release(), size, before.st_mtim, std::move(arrived));
+    if (size == 0) {
+        // Files the system makes as they are read (/proc, /sys) say they
+        // are empty: read to their end, as a stream.
+        return readStream(file.get(), limits, error);
+    }
+    if (size > halfTheMemory()) {
+        return fail(Failure::TooLarge,
+                    QStringLiteral("too large to read: %1 MB, more than half of this "
+                                   "machine's memory (%2 MB)")
+                        .arg(megabytes(size), megabytes(2 * halfTheMemory())),
+                    error);
+    }
+    data_ = allocate(size + 1);
+    if (arrived && size >= along) {
+        size_ = size;
+        reader_ = std::thread([this, fd = file.release(), size, modified = before.st_mtim,
+                               cancel = limits.cancel, arrived = std::move(arrived)] {
+            ending_ = readInto(fd, data_.get(), size, modified, arrived, cancel);
+            ::close(fd);
+            arrived(SIZE_MAX);  // the end, whichever way it came
+        });
         return true;
     }
-    // An empty file has nothing to map; a file that cannot be mapped (some
-    // file systems refuse) is read.
-    const bool mapIt = way == Way::Map || (way != Way::Read && huge);
-    if (mapIt && size > 0 && mapRegular(file.get(), size, before.st_mtim)) {
-        mappedFile_ = file.release();
-        return true;
-    }
-    return readRegular(file.get(), size, before.st_mtim, error);
-}
-
-// Reads exactly the size the file had when opened, then makes sure it had no
-// more and did not change meanwhile. The buffer is not zeroed first.
-bool FileContent::readRegular(int fd, std::size_t expected, const timespec& modified,
-                              QString& error) {
-    data_ = allocate(expected + 1);
-    const Ending ending = readInto(fd, data_.get(), expected, modified, {});
-    if (!ended(ending, error)) {
+    // Exactly the size the file had when opened, then a check that it had
+    // no more and did not change meanwhile. The buffer is not zeroed first.
+    if (!ended(readInto(file.get(), data_.get(), size, before.st_mtim, {}, limits.cancel), error)) {
         return false;
     }
-    size_ = expected;
+    size_ = size;
     return true;
 }
 
@@ -250,13 +248,19 @@ bool FileContent::readRegular(int fd, std::size_t expected, const timespec& modi
 // `arrived` (when given) hears after each piece how many bytes are there.
 FileContent::Ending FileContent::readInto(int fd, char* buffer, std::size_t expected,
                                           const timespec& modified,
-                                          const std::function<void(std::size_t)>& arrived) {
-    const std::size_t piece = arrived ? kAlongPiece : expected + 1;
+                                          const std::function<void(std::size_t)>& arrived,
+                                          const std::atomic<bool>* cancel) {
+    const std::size_t piece = arrived             ? kAlongPiece
+                              : cancel != nullptr ? kCancellablePiece
+                                                  : expected + 1;
     std::size_t used = 0;
     while (used <= expected) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            return {0, Failure::Cancelled};
+        }
         const ssize_t got = readSome(fd, buffer + used, std::min(piece, expected + 1 - used));
         if (got < 0) {
-            return {errno, false};
+            return {errno, Failure::System};
         }
         if (got == 0) {
             break;
@@ -269,52 +273,28 @@ FileContent::Ending FileContent::readInto(int fd, char* buffer, std::size_t expe
     struct stat after {};
     if (used != expected || ::fstat(fd, &after) != 0 ||
         static_cast<std::size_t>(after.st_size) != expected || !sameTime(after.st_mtim, modified)) {
-        return {0, true};
+        return {0, Failure::Changed};
     }
-    return {0, false};
+    return {};
 }
 
 bool FileContent::ended(const Ending& ending, QString& error) {
-    if (ending.error == 0 && !ending.changed) {
-        return true;
+    switch (ending.failure) {
+        case Failure::None:
+            return true;
+        case Failure::Changed:
+            error = changedError();
+            break;
+        case Failure::Cancelled:
+            error = QStringLiteral("cancelled");
+            break;
+        default:
+            error = systemError(ending.error);
+            break;
     }
-    error = ending.changed ? changedError() : systemError(ending.error);
-    changed_ = ending.changed;
+    failure_ = ending.failure;
     clear();
     return false;
-}
-
-bool FileContent::readAlong(const std::string& name, std::size_t along,
-                            std::function<void(std::size_t)> arrived, QString& error) {
-    return open(name, Way::Along, error, along, std::move(arrived));
-}
-
-// The file is mapped, and the thread maps its pages in ahead of the check, a
-// piece at a time: no fresh memory for the system to zero (which on a
-// virtual machine can take longer than the whole check), and the page-table
-// work is off the check's thread. A file that cannot be mapped is read into
-// memory by the thread instead. Takes `fd` over.
-void FileContent::takeAlong(int fd, std::size_t size, const timespec& modified,
-                            std::function<void(std::size_t)> arrived) {
-    if (mapRegular(fd, size, modified)) {
-        mappedFile_ = fd;
-        reader_ = std::thread([this, size, arrived = std::move(arrived)] {
-            for (std::size_t at = 0; at < size; at += kAlongPiece) {
-                const std::size_t piece = std::min(kAlongPiece, size - at);
-                mapIn(data_.get() + at, piece);
-                arrived(at + piece);
-            }
-            arrived(SIZE_MAX);  // a change shows in intact(), which finish() asks
-        });
-        return;
-    }
-    data_ = allocate(size + 1);
-    size_ = size;
-    reader_ = std::thread([this, fd, size, modified, arrived = std::move(arrived)] {
-        ending_ = readInto(fd, data_.get(), size, modified, arrived);
-        ::close(fd);
-        arrived(SIZE_MAX);  // the end, whichever way it came
-    });
 }
 
 bool FileContent::finish(QString& error) {
@@ -322,58 +302,29 @@ bool FileContent::finish(QString& error) {
         return true;
     }
     reader_.join();
-    if (guard_) {
-        return intact(error);
-    }
     return ended(ending_, error);
 }
 
-bool FileContent::mapRegular(int fd, std::size_t size, const timespec& modified) {
-    void* const p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p == MAP_FAILED) {
-        return false;
-    }
-    Buffer mapping(static_cast<char*>(p), Release{Release::From::File, size});
-    auto guard = std::make_unique<MappingGuard>(p, size);
-    if (!guard->active()) {
-        return false;
-    }
-    // A hint, no harm when refused: when the file is not yet in memory, it
-    // is read in as huge pages, and mapped so, which spares the processor
-    // most of its page-table misses on this mapping and on the next ones.
-    // (MAP_POPULATE and MADV_SEQUENTIAL made no measurable difference.)
-    ::madvise(p, size, MADV_HUGEPAGE);
-    data_ = std::move(mapping);
-    size_ = size;
-    guard_ = std::move(guard);
-    mappedTime_ = modified;
-    return true;
-}
-
-bool FileContent::intact(QString& error) {
-    if (!guard_) {
-        return true;
-    }
-    struct stat now {};
-    if (guard_->faulted() || ::fstat(mappedFile_, &now) != 0 ||
-        static_cast<std::size_t>(now.st_size) != size_ || !sameTime(now.st_mtim, mappedTime_)) {
-        error = changedError();
-        changed_ = true;
-        return false;
-    }
-    return true;
-}
-
-// Reads to the end of a stream whose size is not known beforehand.
-bool FileContent::readStream(int fd, QString& error) {
+// Reads to the end of a stream whose size is not known beforehand, up to
+// the limit.
+bool FileContent::readStream(int fd, const ReadLimits& limits, QString& error) {
     std::size_t capacity = kChunk;
     Buffer buffer = allocate(capacity);
     std::size_t used = 0;
     for (;;) {
+        if (limits.cancel != nullptr && limits.cancel->load(std::memory_order_relaxed)) {
+            return fail(Failure::Cancelled, QStringLiteral("cancelled"), error);
+        }
         if (used == capacity) {
+            if (used > limits.streamLimit) {
+                return fail(Failure::TooLarge, pastLimit(limits.streamLimit), error);
+            }
             // A stream longer than the first buffer goes on in large ones,
             // doubled: fewer copies, and pages that cost one fault each 2 MiB.
-            const std::size_t grown = capacity < kMapAtLeast ? kMapAtLeast : 2 * capacity;
+            // Never past one byte over the limit: enough to tell it was passed.
+            const std::size_t past = limits.streamLimit + (limits.streamLimit < SIZE_MAX ? 1 : 0);
+            const std::size_t grown = std::min(capacity < kLargeFrom ? kLargeFrom : 2 * capacity,
+                                               std::max(past, capacity + 1));
             Buffer bigger = allocate(grown);
             std::memcpy(bigger.get(), buffer.get(), used);
             buffer = std::move(bigger);
@@ -381,13 +332,15 @@ bool FileContent::readStream(int fd, QString& error) {
         }
         const ssize_t got = readSome(fd, buffer.get() + used, capacity - used);
         if (got < 0) {
-            error = systemError(errno);
-            return false;
+            return fail(Failure::System, systemError(errno), error);
         }
         if (got == 0) {
             break;
         }
         used += static_cast<std::size_t>(got);
+    }
+    if (used > limits.streamLimit) {
+        return fail(Failure::TooLarge, pastLimit(limits.streamLimit), error);
     }
     data_ = std::move(buffer);
     size_ = used;

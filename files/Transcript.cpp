@@ -130,7 +130,7 @@ void Transcript::reset() {
 
 bool Transcript::read(const std::string& name, Encoding encoding, QString& error) {
     reset();
-    if (!content_.readOrMap(name, error)) {
+    if (!content_.read(name, error, limits_)) {
         return false;
     }
     return decode(name, encoding, error);
@@ -146,7 +146,8 @@ bool Transcript::start(const std::string& name, Encoding encoding, QString& erro
     asked_ = encoding;
     Arrival* const arrival = arrival_.get();
     if (!content_.readAlong(
-            name, kAlongFrom, [arrival](std::size_t read) { arrival->arrived(read); }, error)) {
+            name, kAlongFrom, [arrival](std::size_t read) { arrival->arrived(read); }, error,
+            limits_)) {
         arrival_.reset();
         return false;
     }
@@ -194,12 +195,8 @@ bool Transcript::finish(QString& error) {
 
 bool Transcript::decode(const std::string& name, Encoding encoding, QString& error) {
     text_ = {};
-    // The mapped bytes may have changed under the reading; that, when it
-    // happened, is the reason for whatever went wrong with them.
     const auto fail = [this, &error](const QString& message) {
-        if (content_.intact(error)) {
-            error = message;
-        }
+        error = message;
         content_.clear();
         return false;
     };
@@ -214,9 +211,6 @@ bool Transcript::decode(const std::string& name, Encoding encoding, QString& err
                                                 {encoding, false, {}, separator_}, documentError);
         if (!document) {
             return fail(documentError.message);
-        }
-        if (!content_.intact(error)) {
-            return false;
         }
         content_.clear();
         storage_ = document->text.toStdString();
@@ -234,9 +228,6 @@ bool Transcript::decode(const std::string& name, Encoding encoding, QString& err
     }
     if (!storage_.empty() && text->data() == storage_.data()) {
         // The text was converted: the raw bytes are no longer needed.
-        if (!content_.intact(error)) {
-            return false;
-        }
         content_.clear();
     }
     text_ = *text;
@@ -245,10 +236,6 @@ bool Transcript::decode(const std::string& name, Encoding encoding, QString& err
         warnings_.push_back(warningMessage(name, report));
     }
     return true;
-}
-
-bool Transcript::intact(QString& error) {
-    return content_.intact(error);
 }
 
 }  // namespace tavrik::files

@@ -1,6 +1,5 @@
 // The engine's text of one input file, as tavrik-check reads it: the file
-// read whole, mapped when it is too large for that, or taken in along its
-// check (start(), FileReader.h); a document (.docx, .odt,
+// read whole, or taken in along its check (start(), FileReader.h); a document (.docx, .odt,
 // .html) read as the window opens it (Document.h); any other file decoded by the encoding rules of
 // TextDecoding.h, without a copy where none is needed; and the warnings that reading gave.
 #pragma once
@@ -34,6 +33,9 @@ class Transcript {
     Transcript(const Transcript&) = delete;
     Transcript& operator=(const Transcript&) = delete;
 
+    // How much a stream may give (tavrik-check's --max-size); before read().
+    void setLimits(const ReadLimits& limits) { limits_ = limits; }
+
     // Reads the file `name` (its bytes as given; "-" is standard input). On
     // failure returns false and puts a reason (without the file name) into
     // `error`.
@@ -55,13 +57,8 @@ class Transcript {
     // another text: a check given up on runs again on it.
     bool finish(QString& error);
 
-    // UTF-8 with CR LF line breaks. Valid until the next read(). It may be
-    // the file's own mapped bytes: ask intact() once it has been read.
+    // UTF-8 with CR LF line breaks. Valid until the next read().
     std::string_view text() const { return text_; }
-    // Whether the file stayed as it was while text() was read (after a
-    // check, and again after its report). Otherwise puts "the file changed
-    // while it was read" into `error`: the text read may have been zeros.
-    bool intact(QString& error);
     TextEncoding encoding() const { return encoding_; }
     // The separator of the timecodes a subtitle file's cues begin with
     // (before read() or start()).
@@ -76,6 +73,7 @@ class Transcript {
     bool decode(const std::string& name, Encoding encoding, QString& error);
 
     FileContent content_;
+    ReadLimits limits_;
     std::unique_ptr<Arrival> arrival_;
     std::string name_;
     Encoding asked_ = Encoding::Auto;

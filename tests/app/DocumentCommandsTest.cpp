@@ -2,6 +2,7 @@
 // file), saving the text, F5 "Проверить снова", the unsaved-changes question
 // and the window title. Dialogs and boxes answer through their hooks.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -294,6 +295,20 @@ class DocumentCommandsTest : public QObject {
              {"No such", "not UTF-8", "read as", "zip archive", "subtitle", "kept as"}) {
             QVERIFY2(!boxes_[0].contains(QLatin1String(english)), qPrintable(boxes_[0]));
         }
+    }
+
+    // Only regular files open: a FIFO with no writer (made here) is refused
+    // at once with a message, not waited on; the text stays.
+    void specialFilesAreNotOpened() {
+        openForm();
+        form_->editor()->setPlainText(kChecked);
+        QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.txt")).constData(), 0600), 0);
+        openAnswer_ = path("fifo.txt");
+        key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(boxes_.size(), 1u);
+        QVERIFY2(boxes_[0].contains(QStringLiteral("«%1» — не файл").arg(path("fifo.txt"))),
+                 qPrintable(boxes_[0]));
+        QCOMPARE(text(), kChecked);
     }
 
     void cancelledDialogChangesNothing() {

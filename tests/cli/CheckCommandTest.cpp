@@ -832,6 +832,52 @@ class CheckCommandTest : public QObject {
         QVERIFY(missing.err.contains("dir.csv"));
     }
 
+    // Hostile inputs: each ends, with its exit status and a message that
+    // says what happened ($0 is the checker; each runs in its own folder).
+    void hostileInputs_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("endless stream")
+            << "yes | \"$0\" --max-size 2M -" << 2
+            << "-: the stream goes on past 2097152 bytes, the most that is read from one "
+               "(--max-size)";
+        QTest::newRow("endless device")
+            << "mknod zero c 1 5 2>/dev/null || exit 77; \"$0\" --max-size 1M zero" << 2
+            << "zero: the stream goes on past 1048576 bytes";
+        QTest::newRow("FIFO")
+            << "mkfifo f && { printf '00:00:10 А.\\r\\n00:00:20 Б.\\r\\n' > f & } && "
+               "\"$0\" --format summary f"
+            << 0 << "";
+        QTest::newRow("file in /proc") << "\"$0\" --format summary /proc/self/status" << 1 << "";
+        QTest::newRow("file named like an option")
+            << "printf x > ./-dash.txt; \"$0\" -dash.txt" << 2
+            << "unknown option '-dash.txt'; to check a file of that name, put -- before it: "
+               "tavrik-check -- -dash.txt";
+        QTest::newRow("file named like an option, after --")
+            << "printf x > ./-dash.txt; \"$0\" --format summary -- -dash.txt" << 1 << "";
+        QTest::newRow("no size") << "\"$0\" --max-size 0 -" << 2 << "--max-size";
+    }
+
+    void hostileInputs() {
+        QFETCH(QString, script);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const QString folder =
+            dir_.filePath(QStringLiteral("hostile-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const Run run = runShell(script, folder);
+        if (run.exitCode == 77) {
+            QSKIP("cannot make a device node here");
+        }
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+        if (message.isEmpty()) {
+            QVERIFY2(run.err.isEmpty(), run.err.constData());
+        }
+    }
+
     // A full disk under --output, in every format: exit status 2 with the
     // system's reason naming the file, and the old file as it was. The
     // disk is a small tmpfs mounted in a namespace of the test's own.

@@ -140,7 +140,7 @@ TEST(DocxReader, Formats) {
     // Without formats, the same text and no runs.
     const auto bare = tavrik::files::readDocumentBytes(
         tavrik::test::makeDocx("<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r></w:p>"), "b.docx",
-        {tavrik::files::Encoding::Auto, false, {}}, error);
+        {tavrik::files::Encoding::Auto, false, {}, {}}, error);
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->text, QStringLiteral("b"));
     EXPECT_TRUE(bare->runs.empty());

@@ -1,17 +1,18 @@
-// Reading files whole, read or mapped: regular files, pipes, errors, files
-// that change while mapped, and names that are not UTF-8.
+// Reading files whole, at once or along a check: regular files, pipes,
+// errors, files that change while read, the bounds on what is read, and
+// names that are not UTF-8.
 #include "FileReader.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -20,14 +21,22 @@ namespace {
 
 using tavrik::files::FileContent;
 
-// The two ways to take a file in.
-using Way = bool (FileContent::*)(const std::string&, QString&);
+// The two ways to take a file in: at once, and along a check (on a thread
+// of its own, then finished).
+using Way = bool (*)(FileContent&, const std::string&, QString&);
 const struct {
     const char* name;
     Way way;
-} kWays[] = {{"read", &FileContent::read},
-             {"map", &FileContent::map},
-             {"readOrMap", &FileContent::readOrMap}};
+} kWays[] = {
+    {"read",
+     [](FileContent& c, const std::string& name, QString& error) { return c.read(name, error); }},
+    {"along",
+     [](FileContent& c, const std::string& name, QString& error) {
+         return c.readAlong(
+                    name, 0, [](std::size_t) {}, error) &&
+                c.finish(error);
+     }},
+};
 
 void writeFile(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -47,14 +56,13 @@ TEST(FileReader, ReadsRegularFilesWhole) {
             writeFile(path, bytes);
             FileContent content;
             QString error;
-            ASSERT_TRUE((content.*way.way)(path, error)) << way.name << error.toStdString();
+            ASSERT_TRUE(way.way(content, path, error)) << way.name << error.toStdString();
             EXPECT_EQ(content.bytes(), bytes) << way.name;
-            EXPECT_TRUE(content.intact(error)) << way.name;
         }
     }
 }
 
-// Mapping a pipe falls back to reading it.
+// A pipe is read to its end, through every move to a larger buffer.
 TEST(FileReader, ReadsPipes) {
     QTemporaryDir dir;
     const std::string path = tavrik::files::nativeFileName(dir.filePath("fifo"));
@@ -81,7 +89,7 @@ TEST(FileReader, ReadsPipes) {
     }
     FileContent content;
     QString error;
-    EXPECT_TRUE(content.map(path, error)) << error.toStdString();  // read, as no pipe maps
+    EXPECT_TRUE(content.read(path, error)) << error.toStdString();
     EXPECT_EQ(content.bytes().size(), bytes.size());
     EXPECT_TRUE(content.bytes() == bytes);
     int status = 0;
@@ -105,28 +113,24 @@ TEST(FileReader, Errors) {
         for (const auto& c : cases) {
             FileContent content;
             QString error;
-            EXPECT_FALSE((content.*way.way)(c.name, error)) << way.name << c.name;
+            EXPECT_FALSE(way.way(content, c.name, error)) << way.name << c.name;
             EXPECT_EQ(error.toStdString(), c.error) << way.name << c.name;
         }
     }
 }
 
-// A mapped file that another program changes is reported as changed once
-// its bytes have been read; one that shrank reads as zeros past its new end
-// instead of ending the process with SIGBUS.
-TEST(FileReader, MappedFileThatChangesIsReported) {
+// A file that another program changes while it is read along a check is
+// reported as changed, never taken as half a text.
+TEST(FileReader, FileThatChangesWhileReadIsReported) {
     QTemporaryDir dir;
     const std::string path = tavrik::files::nativeFileName(dir.filePath("m.txt"));
-    const std::size_t size = 5 * 4096 + 17;
+    const std::size_t size = (3 << 20) + 17;  // more than one piece of the reading
     const struct {
         const char* what;
         void (*change)(const std::string& path);
     } cases[] = {
-        {"cut to a part of its first page",
-         [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 100), 0); }},
+        {"cut short", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 100), 0); }},
         {"emptied", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 0), 0); }},
-        {"cut after two pages",
-         [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 2 * 4096), 0); }},
         {"rewritten in place, same size",
          [](const std::string& p) {
              const int fd = ::open(p.c_str(), O_WRONLY);
@@ -138,94 +142,111 @@ TEST(FileReader, MappedFileThatChangesIsReported) {
              ASSERT_EQ(::futimens(fd, times), 0);
              ::close(fd);
          }},
-        {"grown", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 3 * 4096 * 4), 0); }},
-    };
-    // Mapped at once, or taken in along a check (which maps it too, and
-    // ends once its thread has mapped every page in).
-    const auto along = [](FileContent& content, const std::string& p, QString& error) {
-        return content.readAlong(
-                   p, 0, [](std::size_t) {}, error) &&
-               content.reading() && content.finish(error);
-    };
-    const auto mapped = [](FileContent& content, const std::string& p, QString& error) {
-        return content.map(p, error);
+        {"grown", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 4 * size), 0); }},
     };
     for (const auto& c : cases) {
-        for (const auto& take :
-             {std::function<bool(FileContent&, const std::string&, QString&)>(mapped),
-              std::function<bool(FileContent&, const std::string&, QString&)>(along)}) {
-            writeFile(path, std::string(size, 'x'));
-            FileContent content;
-            QString error;
-            ASSERT_TRUE(take(content, path, error)) << c.what;
-            ASSERT_TRUE(content.intact(error)) << c.what;
-            c.change(path);
-            std::size_t xs = 0;
-            for (const char byte : content.bytes()) {  // faults past the new end, if shorter
-                xs += byte == 'x' ? 1 : 0;
-            }
-            EXPECT_LE(xs, size) << c.what;
-            EXPECT_FALSE(content.intact(error)) << c.what;
-            EXPECT_TRUE(content.changed()) << c.what;
-            EXPECT_EQ(error.toStdString(), "the file changed while it was read") << c.what;
-        }
-    }
-}
-
-// A SIGBUS that is not a mapped file's goes where it went before: the
-// previous handler gets it, or the process ends by it. And once the last
-// mapping goes, the previous handler is back.
-void faultOutsideTheMapping(const std::string& folder, void (*previous)(int)) {
-    struct sigaction action {};
-    action.sa_handler = previous;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGBUS, &action, nullptr);
-
-    writeFile(folder + "/guarded.txt", std::string(8192, 'g'));
-    FileContent guarded;
-    QString error;
-    if (!guarded.map(folder + "/guarded.txt", error)) {
-        std::_Exit(3);
-    }
-    // A mapping of our own, unguarded, of a file that then shrinks.
-    writeFile(folder + "/other.txt", std::string(8192, 'o'));
-    const int fd = ::open((folder + "/other.txt").c_str(), O_RDONLY);
-    void* other = ::mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (other == MAP_FAILED ||
-        ::ftruncate(::open((folder + "/other.txt").c_str(), O_WRONLY), 0) != 0) {
-        std::_Exit(4);
-    }
-    const volatile char* bytes = static_cast<const char*>(other);
-    std::_Exit(bytes[4096] == 'o' ? 5 : 6);  // the read must fault
-}
-
-void exitFromHandler(int) {
-    std::_Exit(42);
-}
-
-TEST(FileReaderDeathTest, FaultsOutsideTheMappingAreNotSwallowed) {
-    QTemporaryDir dir;
-    const std::string folder = tavrik::files::nativeFileName(dir.path());
-    EXPECT_EXIT(faultOutsideTheMapping(folder, SIG_DFL), testing::KilledBySignal(SIGBUS), "");
-    EXPECT_EXIT(faultOutsideTheMapping(folder, exitFromHandler), testing::ExitedWithCode(42), "");
-
-    struct sigaction mine {};
-    mine.sa_handler = exitFromHandler;
-    sigemptyset(&mine.sa_mask);
-    struct sigaction before {};
-    ASSERT_EQ(::sigaction(SIGBUS, &mine, &before), 0);
-    {
-        writeFile(folder + "/a.txt", "abc");
+        writeFile(path, std::string(size, 'x'));
         FileContent content;
         QString error;
-        ASSERT_TRUE(content.map(folder + "/a.txt", error));
-        struct sigaction during {};
-        ::sigaction(SIGBUS, nullptr, &during);
-        EXPECT_NE(during.sa_handler, &exitFromHandler);
+        bool changed = false;
+        // Changed once the first piece is in, on the reading thread.
+        ASSERT_TRUE(content.readAlong(
+            path, 0,
+            [&](std::size_t read) {
+                if (!changed && read != SIZE_MAX) {
+                    changed = true;
+                    c.change(path);
+                }
+            },
+            error))
+            << c.what;
+        EXPECT_FALSE(content.finish(error)) << c.what;
+        EXPECT_TRUE(content.changed()) << c.what;
+        EXPECT_EQ(error.toStdString(), "the file changed while it was read") << c.what;
+        EXPECT_TRUE(content.bytes().empty()) << c.what;
     }
-    struct sigaction after {};
-    ::sigaction(SIGBUS, &before, &after);
-    EXPECT_EQ(after.sa_handler, &exitFromHandler);
+}
+
+// What bounds a reading: only regular files where asked (a FIFO with no
+// writer is refused at once, not waited on), the stream limit, a file
+// larger than the memory, a cancel.
+TEST(FileReader, ReadingsAreBounded) {
+    QTemporaryDir dir;
+    const std::string fifo = tavrik::files::nativeFileName(dir.filePath("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = tavrik::files::nativeFileName(dir.filePath("huge"));
+    writeFile(huge, "");
+    const auto memory = static_cast<off_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+    ASSERT_EQ(::truncate(huge.c_str(), memory), 0);  // sparse: no disk taken
+    const std::string small = tavrik::files::nativeFileName(dir.filePath("small"));
+    writeFile(small, std::string(100, 's'));
+
+    std::atomic<bool> cancelled{true};
+    using Failure = FileContent::Failure;
+    const struct {
+        const char* what;
+        std::string name;
+        tavrik::files::ReadLimits limits;
+        Failure failure;
+        const char* error;
+    } cases[] = {
+        {"FIFO, regular files only",
+         fifo,
+         {true},
+         Failure::NotRegular,
+         "not a regular file (a device, a FIFO or a socket)"},
+        {"larger than half the memory", huge, {}, Failure::TooLarge, "too large to read"},
+        {"cancelled",
+         small,
+         {false, tavrik::files::kDefaultStreamLimit, &cancelled},
+         Failure::Cancelled,
+         "cancelled"},
+    };
+    for (const auto& c : cases) {
+        FileContent content;
+        QString error;
+        EXPECT_FALSE(content.read(c.name, error, c.limits)) << c.what;
+        EXPECT_EQ(content.failure(), c.failure) << c.what;
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error)))
+            << c.what << ": " << error.toStdString();
+    }
+}
+
+// An endless stream stops at the limit, with a message naming it.
+TEST(FileReader, StreamsStopAtTheLimit) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const std::string chunk(65536, 'z');
+        while (::write(pipeEnds[1], chunk.data(), chunk.size()) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    FileContent content;
+    QString error;
+    tavrik::files::ReadLimits limits;
+    limits.streamLimit = 5 << 20;
+    EXPECT_FALSE(content.read("/dev/fd/" + std::to_string(pipeEnds[0]), error, limits));
+    EXPECT_EQ(content.failure(), FileContent::Failure::TooLarge);
+    EXPECT_EQ(error.toStdString(),
+              "the stream goes on past 5242880 bytes, the most that is read "
+              "from one (--max-size)");
+    ::close(pipeEnds[0]);  // the writer ends on its broken pipe
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// Files the system makes as they are read say they are empty; they are
+// read to their end.
+TEST(FileReader, ReadsProcFiles) {
+    FileContent content;
+    QString error;
+    ASSERT_TRUE(content.read("/proc/self/status", error)) << error.toStdString();
+    EXPECT_NE(content.bytes().find("Pid:"), std::string_view::npos);
 }
 
 // Names given as bytes that are not UTF-8 survive the trip through QString
