@@ -194,11 +194,18 @@ LocatorRows PairTracker::openingRows() const {
 }
 
 std::uint64_t tailPlace(const LocatorRows::Tail& tail, std::size_t index) {
-    // The stretch that holds the row, then the block, then the bit.
+    // The stretch that holds the row, then the block, then the bit. The
+    // marks were counted once; should the text no longer hold them (bytes
+    // that changed under the check), the search ends at the text's end,
+    // which then stands for the place.
     const auto after = std::upper_bound(tail.before.begin(), tail.before.end(), index);
+    if (after == tail.before.begin()) {
+        return tail.text.size();
+    }
     const auto stretch = static_cast<std::size_t>(after - tail.before.begin()) - 1;
     std::size_t left = index - tail.before[stretch];
-    for (std::size_t block = tail.from + stretch * kStretch;; block += kMaskBlock) {
+    for (std::size_t block = tail.from + stretch * kStretch; block < tail.text.size();
+         block += kMaskBlock) {
         std::uint64_t marks = markMask(tail.text, block, tail.mark);
         const auto here = static_cast<std::size_t>(std::popcount(marks));
         if (left < here) {
@@ -209,6 +216,7 @@ std::uint64_t tailPlace(const LocatorRows::Tail& tail, std::size_t index) {
         }
         left -= here;
     }
+    return tail.text.size();
 }
 
 std::uint64_t tailStart(const LocatorRows::Tail& tail, std::uint64_t place) {

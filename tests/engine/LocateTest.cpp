@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ReferenceModel.h"
+#include "rows.h"
 #include "scan.h"
 #include "tavrik/engine.h"
 
@@ -121,6 +122,21 @@ TEST(Locate, ManyOpeningMarksWithoutAClosingOne) {
     EXPECT_EQ(rows.front().snippet, ten);
     EXPECT_EQ(rows[5000].snippet, ten);
     EXPECT_EQ(rows.back().snippet, "««««");
+}
+
+// The place of an opening mark in the tail is looked up again in the text
+// when asked for; a text that no longer holds the marks counted in it (bytes
+// changed under the check) ends the lookup at the text's end, never past it.
+TEST(Locate, TailPlaceEndsAtTheTextsEnd) {
+    const std::string text(3000, 'a');
+    tavrik::detail::LocatorRows::Tail tail;
+    tail.text = text;
+    tail.mark = "\xC2\xAB";  // «
+    tail.before = {0, 4};
+    tail.count = 9;
+    for (const std::size_t index : {0u, 3u, 4u, 8u}) {
+        EXPECT_EQ(tavrik::detail::tailPlace(tail, index), text.size()) << index;
+    }
 }
 
 TEST(Locate, AgreesWithTheReferenceModelOnRandomTexts) {
