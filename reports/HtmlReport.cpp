@@ -160,7 +160,7 @@ void beginHtml(Output& out) {
 void writeHtmlFile(Output& out, const FileReport& report) {
     const ReportHead head = reportHead(report);
     out << "<section class=\"file\">\n<h1>";
-    writeHtml(out, report.name);
+    writeHtml(out, head.name);
     out << "</h1>\n<p>";
     writeHtml(out, head.options);
     out << "</p>\n";

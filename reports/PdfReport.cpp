@@ -622,7 +622,7 @@ struct PdfReport::Writer {
         }
         anyPage = true;
         const ReportHead reportHead = reports::reportHead(report);
-        block(report.name, bold(), kTitleSize, 4);
+        block(reportHead.name, bold(), kTitleSize, 4);
         block(reportHead.options, {}, kBodySize, 3);
         if (!reportHead.date.empty()) {
             std::string date(words::kDateLabel);

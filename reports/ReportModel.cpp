@@ -1,6 +1,7 @@
 #include "ReportModel.h"
 
 #include "ReportWords.h"
+#include "TextDecoding.h"
 
 namespace tavrik::reports {
 
@@ -124,9 +125,14 @@ LineAround lineAround(std::string_view text, std::size_t place, std::size_t leng
 
 }  // namespace detail
 
+std::string reportName(const FileReport& report) {
+    return files::validUtf8(report.name);
+}
+
 ReportHead reportHead(const FileReport& report) {
     const CheckResult& result = report.result;
     ReportHead head;
+    head.name = reportName(report);
     head.options = detail::optionsText(result.options, report.threshold);
     if (report.highlightLong) {
         head.options += words::kHighlightNote;

@@ -90,6 +90,7 @@ void forEachReportFinding(const FileReport& report, Visit&& visit) {
 // The head of a file's section: its options in words and when it was
 // checked, then either the summary or why the check stopped.
 struct ReportHead {
+    std::string name;     // reportName()
     std::string options;  // with the highlight note when long intervals are highlighted
     std::string_view date;
     bool completed = false;
@@ -97,6 +98,11 @@ struct ReportHead {
     std::string stop;                                    // stopped checks: the message
 };
 ReportHead reportHead(const FileReport& report);
+
+// The file's name as the reports in UTF-8 (JSON, CSV, HTML, XLSX, PDF) write
+// it: a byte that is not UTF-8 (a name from the command line) becomes
+// U+FFFD, which keeps a workbook or a page from being damaged.
+std::string reportName(const FileReport& report);
 
 // A finding as the reports for people show it: its place, its kind in
 // Russian, its message, the cells of its results table row in the table's

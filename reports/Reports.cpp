@@ -112,7 +112,7 @@ constexpr std::array<ScanField, 7> kScanFields = {{
 void writeJson(Output& out, const FileReport& report) {
     const CheckResult& result = report.result;
     out << "{\"file\":";
-    writeJsonString(out, files::validUtf8(report.name));  // JSON holds only UTF-8
+    writeJsonString(out, reportName(report));
     out << ",\"outcome\":";
     writeJsonString(out, outcomeName(result.outcome));
     out << ",\"encoding\":";
@@ -278,9 +278,10 @@ std::string csvHeader(const CsvStyle& csv) {
 void writeCsv(Output& out, const FileReport& report, const CsvStyle& csv) {
     const CheckResult& result = report.result;
     const char separator = csv.separator;
+    const std::string name = reportName(report);
     bool any = false;
     forEachReportFinding(report, [&](const ReportFinding& finding) {
-        writeCsvField(out, report.name, separator);
+        writeCsvField(out, name, separator);
         out << separator << static_cast<long long>(finding.line()) << separator
             << static_cast<long long>(finding.column()) << separator;
         writeCsvField(out, csv.forPeople ? finding.title() : finding.code(), separator);
@@ -295,7 +296,7 @@ void writeCsv(Output& out, const FileReport& report, const CsvStyle& csv) {
         any = true;
     });
     if (!result.completed() && !any) {
-        writeCsvField(out, report.name, separator);
+        writeCsvField(out, name, separator);
         out << separator << separator << separator;
         writeCsvField(out, csv.forPeople ? words::kStopped : outcomeName(result.outcome),
                       separator);

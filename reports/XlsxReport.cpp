@@ -118,7 +118,7 @@ void XlsxReport::add(const FileReport& report) {
     // The summary sheet: a block per file.
     const ReportHead head = reportHead(report);
     w.text(w.summary, w.summaryRow, 0, words::kFileLabel, w.bold);
-    w.text(w.summary, w.summaryRow++, 1, report.name, w.bold);
+    w.text(w.summary, w.summaryRow++, 1, head.name, w.bold);
     w.text(w.summary, w.summaryRow, 0, words::kOptionsLabel);
     w.text(w.summary, w.summaryRow++, 1, head.options);
     if (!head.date.empty()) {
@@ -156,7 +156,7 @@ void XlsxReport::add(const FileReport& report) {
             return;
         }
         const lxw_row_t row = w.findingRow++;
-        w.text(w.findings, row, 0, report.name);
+        w.text(w.findings, row, 0, head.name);
         w.number(w.findings, row, 1 + words::kLineColumn,
                  static_cast<double>(finding.finding->line()));
         w.number(w.findings, row, 1 + words::kColumnColumn,
@@ -181,7 +181,7 @@ void XlsxReport::add(const FileReport& report) {
     });
     if (!any && !head.completed && nextRow()) {
         const lxw_row_t row = w.findingRow++;
-        w.text(w.findings, row, 0, report.name);
+        w.text(w.findings, row, 0, head.name);
         w.text(w.findings, row, 1 + words::kKindColumn, words::kStopped);
         w.text(w.findings, row, 1 + words::kMessageColumn, head.stop);
     }

@@ -529,6 +529,36 @@ class ReportsTest : public QObject {
         QCOMPARE(rows[4].mid(5), QStringList({"00:00:10", "00:00:05", "10", "5", "-5"}));
     }
 
+    // A file name that is not UTF-8 goes into every UTF-8 report with
+    // U+FFFD for each stray byte, never raw (which would damage the file).
+    void namesThatAreNotUtf8() {
+        const std::string name = "a\xFF\xFE.txt";
+        const std::string shown = "a\xEF\xBF\xBD\xEF\xBF\xBD.txt";
+        const CheckResult result = tavrik::runCheck("00:00:10 a.\r\n00:00:05 b.", {});
+        for (const Format format : {Format::Json, Format::Csv, Format::Html}) {
+            std::string bytes;
+            {
+                tavrik::reports::Output out(bytes);
+                tavrik::reports::beginReport(out, format);
+                tavrik::reports::writeReport(out, format, {name, result, 60});
+                tavrik::reports::endReport(out, format);
+            }
+            QVERIFY2(bytes.find(shown) != std::string::npos, bytes.c_str());
+            QVERIFY(bytes.find('\xFF') == std::string::npos);  // never the raw bytes
+            QVERIFY(bytes.find('\xFE') == std::string::npos);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.xlsx"));
+        {
+            tavrik::reports::XlsxReport workbook(path.toStdString());
+            workbook.add(tavrik::reports::FileReport{name, result, 60});
+            QCOMPARE(qs(workbook.close()), QString());
+        }
+        QCOMPARE(sheetRows(zipMember(path, "xl/worksheets/sheet1.xml"))[0],
+                 QStringList({"Файл", qs(shown)}));
+        QCOMPARE(sheetRows(zipMember(path, "xl/worksheets/sheet2.xml"))[1][0], qs(shown));
+    }
+
     // The xlsx cells are strings, never formulas, whatever they begin with.
     void xlsxWritesFormulaLikeTextAsText() {
         const std::string name = "=HYPERLINK(\"http://x\",\"y\")";
