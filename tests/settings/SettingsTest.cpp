@@ -1,8 +1,11 @@
 // The INI reader and writer and the eleven settings keys.
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +110,7 @@ class SettingsTest : public QObject {
     void readsBooleans_data();
     void readsBooleans();
     void missingFileGivesDefaults();
+    void specialSettingsFiles();
     void readsTheElevenKeys();
     void separatorKeys_data();
     void separatorKeys();
@@ -234,6 +238,28 @@ void SettingsTest::missingFileGivesDefaults() {
     QCOMPARE(s.width, 816);
     // Reading never creates the file.
     QVERIFY(!QFile::exists(file(QStringLiteral("none.ini"))));
+}
+
+// A Settings.ini that is a link is read and written through (the link
+// stays); one that is a FIFO or a device is not read (a start would wait for
+// a writer, or read forever), and the defaults hold.
+void SettingsTest::specialSettingsFiles() {
+    writeBytes(file(QStringLiteral("real.ini")), "[Options]\ntime=45\n");
+    QVERIFY(QFile::link(QStringLiteral("real.ini"), file()));
+    QCOMPARE(tavrik::readSettings(file()).threshold, 45);
+    WindowSettings changed = sample();
+    changed.threshold = 33;
+    tavrik::writeSettings(file(), changed);
+    QVERIFY(QFileInfo(file()).isSymLink());
+    QCOMPARE(tavrik::readSettings(file(QStringLiteral("real.ini"))).threshold, 33);
+
+    const QString fifo = file(QStringLiteral("fifo.ini"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QCOMPARE(tavrik::readSettings(fifo).threshold, 60);
+    const QString zero = file(QStringLiteral("zero.ini"));
+    if (::mknod(QFile::encodeName(zero).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0) {
+        QCOMPARE(tavrik::readSettings(zero).threshold, 60);
+    }
 }
 
 void SettingsTest::readsTheElevenKeys() {
