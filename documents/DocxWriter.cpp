@@ -1,6 +1,6 @@
 #include "DocxWriter.h"
 
-#include "LazyZip.h"
+#include <zip.h>
 
 #include <QBrush>
 #include <QColor>

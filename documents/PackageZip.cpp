@@ -1,6 +1,6 @@
 #include "PackageZip.h"
 
-#include "LazyZip.h"
+#include <zip.h>
 
 #include <QString>
 #include <memory>

@@ -5,7 +5,9 @@
 // <br> a line break, <pre> and white-space: pre / pre-wrap as written.
 // Style sheets count with their rules for element names ("p, li { ... }",
 // as Qt's own HTML has them); other selectors are left aside.
-#include "LazyXml.h"
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <QRegularExpression>
 #include <QSet>
@@ -47,7 +49,7 @@ QString attribute(xmlNode* node, const char* name) {
         return {};
     }
     QString text = fromXml(value);
-    freeXml(value);
+    xmlFree(value);
     return text;
 }
 
@@ -162,7 +164,7 @@ class StyleSheet {
                     xmlChar* content = xmlNodeGetContent(node);
                     if (content != nullptr) {
                         parse(fromXml(content));
-                        freeXml(content);
+                        xmlFree(content);
                     }
                 } else {
                     down = node->children;

@@ -16,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include "DocumentBuilder.h"
-#include "LazyXml.h"
 #include "ZipArchive.h"
 
 namespace tavrik::files {

@@ -1,6 +1,6 @@
 #include "ZipArchive.h"
 
-#include "LazyZip.h"
+#include <zip.h>
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 // The xlsx report through libxlsxwriter, in its constant-memory mode: each
 // sheet is written row by row and only the current row is held, so a report
 // of a million findings costs no more memory than one of ten.
-#include "LazyXlsx.h"
+#include <xlsxwriter.h>
 
 #include <string>
 

@@ -3,8 +3,7 @@
 #   scripts/package.sh [build-dir]    (default: build-package, a Release build)
 # The package installs tavrik and tavrik-check in /usr/bin, the desktop entry,
 # the icon and the AppStream metainfo; its dependencies come from the
-# libraries the binaries link (dpkg-shlibdeps) and the document libraries
-# they open on first use.
+# libraries the binaries link (dpkg-shlibdeps).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-package}

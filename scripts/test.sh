@@ -23,12 +23,6 @@ cmake --build build-test -j"$jobs"
 # and metainfo as they are installed.
 deb=$(bash scripts/package.sh build-test)
 dpkg-deb --info "$deb"
-# The document libraries are opened on first use, not linked: the package
-# names them itself.
-depends=$(dpkg-deb -f "$deb" Depends)
-for p in libzip4 libxml2 libxlsxwriter4; do
-  grep -qE "(^|, )$p( |,|\$)" <<<"$depends" || { echo "the package does not depend on $p" >&2; exit 1; }
-done
 contents=$(dpkg-deb --contents "$deb")
 for f in usr/bin/tavrik usr/bin/tavrik-check usr/share/applications/tavrik.desktop \
          usr/share/icons/hicolor/scalable/apps/tavrik.svg \
