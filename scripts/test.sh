@@ -65,14 +65,14 @@ cmake --build build-fuzz --target check_fuzz -j"$jobs"
 build-fuzz/tests/fuzz/check_fuzz -runs=20000 -max_len=512 -seed=1
 
 # The engine and its GoogleTest suite for Windows (MinGW-w64, GoogleTest
-# from its sources), its quick part run under Wine in a prefix of the
-# build's own (the whole suite: ctest in build-windows); and the
-# installer script, compiled on placeholder files so that it cannot rot.
+# from its sources), run whole under Wine in a prefix of the build's own;
+# and the installer script, compiled on placeholder files so that it
+# cannot rot.
 windows_start=$(date +%s)
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTAVRIK_ENGINE_ONLY=ON >/dev/null
 cmake --build build-windows -j"$jobs"
-(cd build-windows && ctest --output-on-failure -R '^engine_tests_quick$')
+(cd build-windows && ctest --output-on-failure -R '^engine_tests$')
 stage=$(mktemp -d)
 mkdir -p "$stage/platforms"
 for f in tavrik.exe tavrik-check.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll; do

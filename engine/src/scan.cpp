@@ -27,11 +27,12 @@
 // only the pair marks must be taken in text order, so the second part logs
 // them for the first part's trackers.
 #include <algorithm>
-#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -215,11 +216,34 @@ inline void feed(PairTracker& tracker, std::uint64_t opens, std::uint64_t closes
 // index (4 KiB), where no match of the main pattern can stand across, found
 // by the second part's thread from `from` on; kOff when there is none near,
 // and the first part goes on alone.
-struct SplitPoint {
-    static constexpr std::size_t kUnset = 0;
+//
+// The start is said once and waited for once, under a mutex: with MinGW's
+// run-time library (Windows, run under Wine) the atomic's own wait() never
+// returned, and the check of any text large enough to split hung.
+class SplitPoint {
+  public:
     static constexpr std::size_t kOff = static_cast<std::size_t>(-1);
     std::size_t from = 0;
-    std::atomic<std::size_t> at{kUnset};
+
+    void say(std::size_t start) {
+        {
+            const std::lock_guard lock(mutex_);
+            at_ = start;
+            said_ = true;
+        }
+        told_.notify_one();
+    }
+    std::size_t await() {
+        std::unique_lock lock(mutex_);
+        told_.wait(lock, [this] { return said_; });
+        return at_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable told_;
+    std::size_t at_ = kOff;
+    bool said_ = false;
 };
 
 constexpr std::size_t kGroupBytes = kBlock << PlaceIndex::kGroupBits;
@@ -300,8 +324,7 @@ struct Pass {
     // part starts here. At `from` it waits for the second part to say where
     // it starts, which it says as soon as it has the bytes there.
     bool stopAt(std::size_t base) {
-        split->at.wait(SplitPoint::kUnset, std::memory_order_acquire);
-        const std::size_t at = split->at.load(std::memory_order_acquire);
+        const std::size_t at = split->await();
         if (at == base) {
             return true;
         }
@@ -606,8 +629,7 @@ struct Tail {
             pass.counter = &counter;
             pass.marks = &marks;
         }
-        split.at.store(start, std::memory_order_release);
-        split.at.notify_one();
+        split.say(start);
         if (!begun) {
             return;  // the first part goes on alone
         }
