@@ -45,6 +45,7 @@ struct CheckOptions {
     Separator separator = Separator::Colon;
     bool frameNumbers = false;    // timecodes carry a trailing two-digit frame number
     std::int32_t threshold = 60;  // long-interval threshold in whole seconds, may be negative
+    std::int32_t fps = 25;        // frames a second: frame numbers run from 0 to fps - 1
     // Whether the findings' lines and columns will be asked for
     // (forEachFinding()). The check then counts the lines and characters on
     // its way through the text. A report of counts and cells only does

@@ -1,0 +1,343 @@
+// The further checks: likely typos, speech density, timecodes in another form.
+#include "tavrik/checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "tavrik/textplace.h"
+#include "timecode.h"
+#include "utf8.h"
+
+namespace tavrik {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The value of an entry text as the check would read it.
+std::optional<std::int32_t> valueOf(std::string_view entry, const CheckOptions& options) {
+    std::string storage;
+    std::string_view rejected;
+    return detail::entrySeconds(entry, options, storage, rejected);
+}
+
+// Every digit string one typing slip away from `digits`.
+std::set<std::string> slipsOf(const std::string& digits) {
+    std::set<std::string> out;
+    const std::size_t n = digits.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (char d = '0'; d <= '9'; ++d) {
+            if (d != digits[i]) {
+                std::string s = digits;
+                s[i] = d;
+                out.insert(s);
+            }
+        }
+        if (i + 1 < n && digits[i] != digits[i + 1]) {
+            std::string s = digits;
+            std::swap(s[i], s[i + 1]);
+            out.insert(s);
+        }
+        // A digit missing at i: the typed digits from i on moved left, the
+        // last one typed is extra.
+        for (char d = '0'; d <= '9'; ++d) {
+            std::string s = digits.substr(0, i);
+            s.push_back(d);
+            s.append(digits, i, n - i - 1);
+            out.insert(s);
+        }
+        // A digit doubled at i: the typed digits after it moved right, the
+        // last one intended is lost.
+        if (i + 1 < n && digits[i] == digits[i + 1]) {
+            for (char d = '0'; d <= '9'; ++d) {
+                std::string s = digits.substr(0, i + 1);
+                s.append(digits, i + 2, std::string::npos);
+                s.push_back(d);
+                out.insert(s);
+            }
+        }
+    }
+    out.erase(digits);
+    return out;
+}
+
+struct Candidate {
+    std::size_t entry;
+    std::string text;
+    std::int32_t seconds;
+    double distance;  // from the middle of its neighbours
+};
+
+void candidatesFor(const CheckResult& result, std::size_t entry, std::vector<Candidate>& out) {
+    const auto& values = result.values;
+    if (entry == 0 || entry + 1 >= values.size()) {
+        return;  // a timecode at either end has one neighbour only: too many changes fit
+    }
+    const std::int32_t before = values[entry - 1];
+    const std::int32_t after = values[entry + 1];
+    const std::int32_t threshold = result.options.threshold;
+    if (isBackward(intervalDifference(before, after))) {
+        return;
+    }
+    const std::string_view typed = result.timecode(entry);
+    std::string digits;
+    for (const char c : typed) {
+        if (isDigit(c)) {
+            digits.push_back(c);
+        }
+    }
+    for (const std::string& slip : slipsOf(digits)) {
+        std::string text(typed);
+        std::size_t k = 0;
+        for (char& c : text) {
+            if (isDigit(c)) {
+                c = slip[k++];
+            }
+        }
+        const auto seconds = valueOf(text, result.options);
+        if (!seconds || (result.options.frameNumbers &&
+                         frameNumberTooHigh(detail::trimmed(text), result.options.fps))) {
+            continue;
+        }
+        const auto first = intervalDifference(before, *seconds);
+        const auto second = intervalDifference(*seconds, after);
+        if (isBackward(first) || isBackward(second) || isLong(first, threshold) ||
+            isLong(second, threshold)) {
+            continue;
+        }
+        const double middle = (static_cast<double>(before) + static_cast<double>(after)) / 2.0;
+        out.push_back({entry, std::move(text), *seconds, std::abs(*seconds - middle)});
+    }
+}
+
+std::string formatCps(double cps) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", cps);
+    std::string s(buffer);
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+std::string formatLimit(double limit) {
+    if (limit == std::floor(limit) && std::abs(limit) < 1e9) {
+        return std::to_string(static_cast<long long>(limit));
+    }
+    return formatCps(limit);
+}
+
+// Lines and columns for findings sorted by place, in one walk over the text.
+void placeFindings(std::string_view text, std::vector<ExtraFinding>& findings) {
+    std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
+        return a.byteOffset != b.byteOffset ? a.byteOffset < b.byteOffset : a.kind < b.kind;
+    });
+    PlaceWalker walker(text);
+    for (ExtraFinding& f : findings) {
+        const TextPlace place = walker.at(std::min<std::uint64_t>(f.byteOffset, text.size()));
+        f.line = place.line;
+        f.column = place.column;
+        f.offset = place.offset;
+    }
+}
+
+// Where the check's timecodes stand in its text, in bytes.
+std::vector<std::size_t> entryPlaces(const CheckResult& result) {
+    std::vector<std::size_t> places;
+    const std::string_view text = result.text();
+    if (text.empty()) {
+        return places;
+    }
+    places.reserve(result.timecodeCount());
+    for (std::size_t i = 0; i < result.timecodeCount(); ++i) {
+        places.push_back(static_cast<std::size_t>(result.timecode(i).data() - text.data()));
+    }
+    return places;
+}
+
+}  // namespace
+
+bool frameNumberTooHigh(std::string_view entry, std::int32_t fps) {
+    if (entry.size() < 2) {
+        return false;
+    }
+    const char tens = entry[entry.size() - 2];
+    const char units = entry[entry.size() - 1];
+    if (!isDigit(tens) || !isDigit(units)) {
+        return false;
+    }
+    return (tens - '0') * 10 + (units - '0') >= fps;
+}
+
+std::optional<TypoSuggestion> suggestTypo(const CheckResult& result, std::size_t row) {
+    if (!result.completed() || row >= result.intervalRowCount()) {
+        return std::nullopt;
+    }
+    const auto difference = intervalDifference(result.values[row], result.values[row + 1]);
+    if (!isBackward(difference) && !isLong(difference, result.options.threshold)) {
+        return std::nullopt;
+    }
+    std::vector<Candidate> candidates;
+    candidatesFor(result, row, candidates);
+    candidatesFor(result, row + 1, candidates);
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    if (candidates.size() > 1 && !(candidates[0].distance * 2.0 <= candidates[1].distance &&
+                                   candidates[0].distance < candidates[1].distance)) {
+        return std::nullopt;
+    }
+    return TypoSuggestion{candidates[0].entry, candidates[0].text, candidates[0].seconds};
+}
+
+std::string typoHint(const TypoSuggestion& suggestion) {
+    return "возможно, " + std::string(detail::trimmed(suggestion.text));
+}
+
+std::string_view extraKindName(ExtraKind kind) {
+    switch (kind) {
+        case ExtraKind::OtherForm:
+            return "other-form";
+        case ExtraKind::Density:
+            break;
+    }
+    return "density";
+}
+
+std::optional<ExtraKind> extraKindFromName(std::string_view name) {
+    for (const ExtraKind kind : {ExtraKind::Density, ExtraKind::OtherForm}) {
+        if (extraKindName(kind) == name) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<ExtraFinding> densityFindings(const CheckResult& result, const DensityLimits& limits) {
+    std::vector<ExtraFinding> findings;
+    const std::string_view text = result.text();
+    if (!result.completed() || text.empty()) {
+        return findings;
+    }
+    const std::vector<std::size_t> places = entryPlaces(result);
+    for (std::size_t row = 0; row < result.intervalRowCount(); ++row) {
+        const auto seconds = intervalDifference(result.values[row], result.values[row + 1]);
+        if (seconds <= 0) {
+            continue;
+        }
+        const std::size_t begin = places[row] + result.timecode(row).size();
+        const std::size_t end = std::max(begin, places[row + 1]);
+        std::int64_t characters = 0;
+        for (std::size_t pos = begin; pos < end; pos += utf8::charLength(text, pos)) {
+            characters += text[pos] != '\r' && text[pos] != '\n';
+        }
+        const double cps = static_cast<double>(characters) / static_cast<double>(seconds);
+        std::string message;
+        if (cps > limits.maxCps) {
+            message = "больше " + formatLimit(limits.maxCps);
+        } else if (seconds >= limits.minSeconds && cps < limits.minCps) {
+            message = "меньше " + formatLimit(limits.minCps);
+        } else {
+            continue;
+        }
+        message = std::to_string(characters) + " симв. за " + std::to_string(seconds) +
+                  " с: " + formatCps(cps) + " в секунду, " + message;
+        findings.push_back({ExtraKind::Density, places[row], result.timecode(row).size(), 1, 1, 0,
+                            std::move(message)});
+    }
+    return findings;
+}
+
+std::vector<ExtraFinding> otherFormFindings(std::string_view text, const CheckOptions& options,
+                                            const CheckResult* result) {
+    std::vector<ExtraFinding> findings;
+    std::vector<std::size_t> entries;
+    if (result != nullptr && result->text().data() == text.data()) {
+        entries = entryPlaces(*result);
+        std::sort(entries.begin(), entries.end());
+    }
+    const char chosen = separatorChar(options.separator);
+    const auto isSeparator = [](char c) { return c == ':' || c == '.' || c == '-'; };
+    const std::size_t n = text.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        if (!isDigit(text[pos]) || (pos > 0 && isDigit(text[pos - 1]))) {
+            ++pos;
+            continue;
+        }
+        // hh S mm S ss, hours of one or two digits.
+        const std::size_t start = pos;
+        std::size_t p = pos;
+        while (p < n && isDigit(text[p]) && p - start < 3) {
+            ++p;
+        }
+        const std::size_t hourDigits = p - start;
+        const auto twoDigits = [&](std::size_t at) {
+            return at + 2 <= n && isDigit(text[at]) && isDigit(text[at + 1]);
+        };
+        if (hourDigits > 2 || p + 6 > n || !isSeparator(text[p]) || !twoDigits(p + 1) ||
+            !isSeparator(text[p + 3]) || !twoDigits(p + 4)) {
+            pos = p;
+            continue;
+        }
+        const char first = text[p];
+        const char second = text[p + 3];
+        std::size_t end = p + 6;
+        if (end < n && isDigit(text[end])) {
+            pos = end;  // a longer number: a date or an account, not a timecode
+            continue;
+        }
+        // Milliseconds: , or . and three digits, no more.
+        bool millis = false;
+        if (end + 4 <= n && (text[end] == ',' || text[end] == '.') && isDigit(text[end + 1]) &&
+            isDigit(text[end + 2]) && isDigit(text[end + 3]) &&
+            (end + 4 == n || !isDigit(text[end + 4]))) {
+            millis = true;
+        }
+        const bool entry = std::binary_search(entries.begin(), entries.end(), start);
+        std::vector<std::string> forms;
+        if (!entry && (first != chosen || second != chosen)) {
+            forms.push_back(std::string("разделитель «") + (first != chosen ? first : second) +
+                            "»");
+        }
+        if (!entry && hourDigits == 1) {
+            forms.emplace_back("час одной цифрой");
+        }
+        if (millis) {
+            forms.emplace_back("миллисекунды");
+        }
+        if (!forms.empty()) {
+            const std::size_t length = end + (millis ? 4 : 0) - start;
+            std::string message = "тайм-код в другой форме: ";
+            message.append(text.substr(start, length));
+            message += " (";
+            for (std::size_t i = 0; i < forms.size(); ++i) {
+                message += (i > 0 ? ", " : "") + forms[i];
+            }
+            message += ")";
+            findings.push_back({ExtraKind::OtherForm, start, length, 1, 1, 0, std::move(message)});
+        }
+        pos = end;
+    }
+    return findings;
+}
+
+std::vector<ExtraFinding> extraFindings(const CheckResult& result, const ExtraOptions& options) {
+    std::vector<ExtraFinding> findings;
+    if (options.density) {
+        findings = densityFindings(result, options.limits);
+    }
+    if (options.otherForm) {
+        auto forms = otherFormFindings(result.text(), result.options, &result);
+        findings.insert(findings.end(), std::make_move_iterator(forms.begin()),
+                        std::make_move_iterator(forms.end()));
+    }
+    placeFindings(result.text(), findings);
+    return findings;
+}
+
+}  // namespace tavrik

@@ -1,0 +1,202 @@
+// The further checks: typo suggestions, speech density, other forms.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tavrik/checks.h"
+#include "tavrik/engine.h"
+
+namespace {
+
+using tavrik::CheckOptions;
+using tavrik::ExtraFinding;
+using tavrik::ExtraKind;
+
+// A text of one timecode a line, each followed by a word.
+std::string lines(const std::vector<std::string>& timecodes) {
+    std::string text;
+    for (const auto& t : timecodes) {
+        text += t + " слово.\r\n";
+    }
+    return text;
+}
+
+struct TypoCase {
+    const char* name;
+    std::vector<std::string> timecodes;
+    std::size_t row;
+    std::string expected;  // empty: no suggestion
+    std::int32_t threshold = 60;
+};
+
+class TypoTest : public testing::TestWithParam<TypoCase> {};
+
+TEST_P(TypoTest, SuggestsTheOneLikelyChange) {
+    const TypoCase& c = GetParam();
+    CheckOptions options;
+    options.threshold = c.threshold;
+    const auto result = tavrik::runCheck(lines(c.timecodes), options);
+    ASSERT_TRUE(result.completed());
+    const auto suggestion = tavrik::suggestTypo(result, c.row);
+    if (c.expected.empty()) {
+        EXPECT_FALSE(suggestion) << suggestion->text;
+    } else {
+        ASSERT_TRUE(suggestion);
+        EXPECT_EQ(suggestion->text, c.expected);
+        EXPECT_EQ(tavrik::typoHint(*suggestion), "возможно, " + c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypoTest,
+    testing::Values(
+        TypoCase{"Swapped", {"01:01:50", "10:02:03", "01:02:10", "01:02:40"}, 0, "01:02:03"},
+        TypoCase{
+            "SwappedBackwardRow", {"01:01:50", "10:02:03", "01:02:10", "01:02:40"}, 1, "01:02:03"},
+        TypoCase{"OneDigitWrong", {"01:01:50", "01:07:03", "01:02:10", "01:02:40"}, 1, "01:02:03"},
+        TypoCase{"DigitMissing", {"01:01:50", "01:20:35", "01:02:10", "01:02:40"}, 0, "01:02:03"},
+        TypoCase{"DigitDoubled", {"01:02:02", "01:00:20", "01:02:04", "01:02:30"}, 0, "01:02:03"},
+        TypoCase{
+            "LaterEntryMistyped", {"01:01:50", "01:02:00", "00:02:10", "01:02:40"}, 1, "01:02:10"},
+        // 01:02:03 would leave 13 s before it, above a threshold of 10.
+        TypoCase{
+            "BreaksAnotherInterval", {"01:01:50", "10:02:03", "01:02:10", "01:02:15"}, 0, "", 10},
+        // 01:00:05 and 01:00:15 lie equally far from the middle.
+        TypoCase{"TwoEquallyLikely", {"01:00:00", "01:00:55", "01:00:20", "01:00:30"}, 0, ""},
+        TypoCase{"FirstEntryHasOneNeighbour", {"11:00:00", "01:00:10", "01:00:20"}, 0, ""},
+        TypoCase{"ANormalInterval", {"01:00:00", "01:00:10", "01:00:20"}, 0, "", 60}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<ExtraFinding> extras(const std::string& text, tavrik::ExtraOptions extra,
+                                 CheckOptions options = {}) {
+    const auto result = tavrik::runCheck(text, options);
+    EXPECT_TRUE(result.completed());
+    return tavrik::extraFindings(result, extra);
+}
+
+struct DensityCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> messages;
+};
+
+class DensityTest : public testing::TestWithParam<DensityCase> {};
+
+// The stretch between two timecodes: a space, `n` letters, CR LF.
+std::string stretch(const char* from, const char* to, int n) {
+    return std::string(from) + " " + std::string(static_cast<std::size_t>(n - 1), 'a') + "\r\n" +
+           to + " конец.\r\n";
+}
+
+TEST_P(DensityTest, ReportsAtTheThresholds) {
+    const DensityCase& c = GetParam();
+    tavrik::ExtraOptions extra;
+    extra.density = true;
+    const auto found = extras(c.text, extra);
+    std::vector<std::string> messages;
+    for (const auto& f : found) {
+        EXPECT_EQ(f.kind, ExtraKind::Density);
+        EXPECT_EQ(f.byteOffset, 0U);
+        EXPECT_EQ(f.line, 1U);
+        messages.push_back(f.message);
+    }
+    EXPECT_EQ(messages, c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DensityTest,
+    testing::Values(DensityCase{"AtMax", stretch("00:00:00", "00:00:01", 25), {}},
+                    DensityCase{"AboveMax",
+                                stretch("00:00:00", "00:00:01", 26),
+                                {"26 симв. за 1 с: 26,0 в секунду, больше 25"}},
+                    DensityCase{"AtMin", stretch("00:00:00", "00:00:30", 60), {}},
+                    DensityCase{"BelowMinOver30s",
+                                stretch("00:00:00", "00:00:30", 59),
+                                {"59 симв. за 30 с: 2,0 в секунду, меньше 2"}},
+                    DensityCase{"BelowMinUnder30s", stretch("00:00:00", "00:00:29", 10), {}},
+                    DensityCase{"Backward", stretch("00:00:10", "00:00:00", 100), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DensityTest, CountsCharactersNotBytesAndTakesOtherLimits) {
+    tavrik::ExtraOptions extra;
+    extra.density = true;
+    extra.limits.maxCps = 3;
+    // "тишина" is 6 characters (12 bytes) plus a space: 7 in 2 s.
+    const auto found = extras("x\r\n00:00:00 тишина\r\n00:00:02 а\r\n00:00:03 нет.\r\n", extra);
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].message, "7 симв. за 2 с: 3,5 в секунду, больше 3");
+    EXPECT_EQ(found[0].line, 2U);
+    EXPECT_EQ(found[0].column, 1U);
+    EXPECT_EQ(found[0].byteOffset, 3U);
+}
+
+struct FormCase {
+    const char* name;
+    std::string text;
+    tavrik::Separator separator;
+    std::vector<std::string> messages;
+};
+
+class OtherFormTest : public testing::TestWithParam<FormCase> {};
+
+TEST_P(OtherFormTest, ReportsEachForm) {
+    const FormCase& c = GetParam();
+    CheckOptions options;
+    options.separator = c.separator;
+    tavrik::ExtraOptions extra;
+    extra.otherForm = true;
+    std::vector<std::string> messages;
+    for (const auto& f : extras(c.text, extra, options)) {
+        EXPECT_EQ(f.kind, ExtraKind::OtherForm);
+        messages.push_back(std::to_string(f.line) + ":" + std::to_string(f.column) + " " +
+                           f.message);
+    }
+    EXPECT_EQ(messages, c.messages);
+}
+
+const std::string kBase = "00:00:01 а.\r\n00:00:02 б.\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OtherFormTest,
+    testing::Values(
+        FormCase{"OtherSeparator",
+                 kBase + "Ещё 00.01.02 тут.\r\n",
+                 tavrik::Separator::Colon,
+                 {"3:5 тайм-код в другой форме: 00.01.02 (разделитель «.»)"}},
+        FormCase{"MixedSeparator",
+                 kBase + "00:01-02.",
+                 tavrik::Separator::Colon,
+                 {"3:1 тайм-код в другой форме: 00:01-02 (разделитель «-»)"}},
+        FormCase{"OneDigitHour",
+                 kBase + "и 0:01:02.",
+                 tavrik::Separator::Colon,
+                 {"3:3 тайм-код в другой форме: 0:01:02 (час одной цифрой)"}},
+        FormCase{"Milliseconds",
+                 kBase + "00:01:02,500 да.",
+                 tavrik::Separator::Colon,
+                 {"3:1 тайм-код в другой форме: 00:01:02,500 (миллисекунды)"}},
+        FormCase{"AllAtOnce",
+                 kBase + "1.01.02.250",
+                 tavrik::Separator::Colon,
+                 {"3:1 тайм-код в другой форме: 1.01.02.250 (разделитель «.», час одной цифрой, "
+                  "миллисекунды)"}},
+        FormCase{"ColonInADotText",
+                 "00.00.01 а.\r\n00.00.02 б. 00:00:03",
+                 tavrik::Separator::Dot,
+                 {"2:13 тайм-код в другой форме: 00:00:03 (разделитель «:»)"}},
+        FormCase{"DatesAndNumbersAreNot",
+                 kBase + "01.02.2003 и 12.34.567.8 и 123:45:56 и 10:20",
+                 tavrik::Separator::Colon,
+                 {}},
+        FormCase{"TheChecksOwnTimecodes", kBase + "10:20:30 в.", tavrik::Separator::Colon, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExtraKindTest, NamesRoundTrip) {
+    for (const auto kind : {ExtraKind::Density, ExtraKind::OtherForm}) {
+        EXPECT_EQ(tavrik::extraKindFromName(tavrik::extraKindName(kind)), kind);
+    }
+    EXPECT_FALSE(tavrik::extraKindFromName("backward"));
+}
+
+}  // namespace
