@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "rules.h"
 #include "tavrik/textplace.h"
 #include "timecode.h"
 #include "utf8.h"
@@ -99,8 +100,9 @@ void candidatesFor(const CheckResult& result, std::size_t entry, std::vector<Can
             }
         }
         const auto seconds = valueOf(text, result.options);
-        if (!seconds || (result.options.frameNumbers &&
-                         frameNumberTooHigh(detail::trimmed(text), result.options.fps))) {
+        if (!seconds ||
+            (result.options.frameNumbers &&
+             detail::rules::frameNumberTooHigh(detail::trimmed(text), result.options.fps))) {
             continue;
         }
         const auto first = intervalDifference(before, *seconds);
@@ -158,18 +160,6 @@ std::vector<std::size_t> entryPlaces(const CheckResult& result) {
 }
 
 }  // namespace
-
-bool frameNumberTooHigh(std::string_view entry, std::int32_t fps) {
-    if (entry.size() < 2) {
-        return false;
-    }
-    const char tens = entry[entry.size() - 2];
-    const char units = entry[entry.size() - 1];
-    if (!isDigit(tens) || !isDigit(units)) {
-        return false;
-    }
-    return (tens - '0') * 10 + (units - '0') >= fps;
-}
 
 std::optional<TypoSuggestion> suggestTypo(const CheckResult& result, std::size_t row) {
     if (!result.completed() || row >= result.intervalRowCount()) {

@@ -17,18 +17,6 @@ void report(const ProgressCallback& progress, int percent) {
 }
 
 // The frame number of an entry: its last two characters as a decimal number.
-bool frameNumberAboveLimit(std::string_view entry) {
-    if (entry.size() < 2) {
-        return false;
-    }
-    const char tens = entry[entry.size() - 2];
-    const char units = entry[entry.size() - 1];
-    if (tens < '0' || tens > '9' || units < '0' || units > '9') {
-        return false;
-    }
-    return (tens - '0') * 10 + (units - '0') > detail::rules::kFrameLimit;
-}
-
 // The rows of unpaired closing marks: kept by the pass, or found again when
 // there were too many to keep on the chance that they are needed.
 detail::LocatorRows closingRows(std::string_view text, detail::PairTracker& tracker,
@@ -54,6 +42,7 @@ CheckResult check(std::string_view text, const CheckOptions& options,
     detail::PassOptions passOptions;
     passOptions.separator = separator;
     passOptions.groups = groups;
+    passOptions.fps = options.fps;
     if (options.placesAhead) {
         rows->places = std::make_unique<detail::PlaceIndex>(text.size());
         passOptions.places = rows->places.get();
@@ -89,7 +78,8 @@ CheckResult check(std::string_view text, const CheckOptions& options,
     if (options.frameNumbers) {
         std::optional<std::size_t> above24 = pass.frameAbove24;
         for (std::size_t i = 0; fallback && !above24 && i < count; ++i) {
-            if (frameNumberAboveLimit(detail::trimmed(result.timecode(i)))) {
+            if (detail::rules::frameNumberTooHigh(detail::trimmed(result.timecode(i)),
+                                                  options.fps)) {
                 above24 = i;
             }
         }

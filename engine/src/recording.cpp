@@ -37,16 +37,23 @@ int frameOf(std::string_view entry, const CheckOptions& options) {
     return (entry[entry.size() - 2] - '0') * 10 + (entry[entry.size() - 1] - '0');
 }
 
+// The start of frame `frame` in milliseconds, rounded up: written back as a
+// timecode (rounding down) it is the same frame at rates that do not divide
+// 1000, as 24 or 30 a second.
+std::int64_t frameMilliseconds(int frame, int framesPerSecond) {
+    const std::int64_t rate = std::max(1, framesPerSecond);
+    return (std::int64_t{frame} * 1000 + rate - 1) / rate;
+}
+
 std::optional<std::int64_t> momentOf(std::string_view entry, const CheckOptions& options,
-                                     int framesPerSecond, std::string& storage) {
+                                     std::string& storage) {
     std::string_view rejected;
     const auto seconds = detail::entrySeconds(entry, options, storage, rejected);
     if (!seconds) {
         return std::nullopt;
     }
     const int frame = frameOf(entry, options);
-    return std::int64_t{*seconds} * 1000 +
-           std::int64_t{frame} * 1000 / std::max(1, framesPerSecond);
+    return std::int64_t{*seconds} * 1000 + frameMilliseconds(frame, options.fps);
 }
 
 // The timecodes of text[from, to), by the check's own shape: their offsets
@@ -59,8 +66,7 @@ void findIn(std::string_view text, std::size_t from, std::size_t to, const Check
 
 }  // namespace
 
-std::string formatTimecode(std::int64_t milliseconds, const CheckOptions& options,
-                           int framesPerSecond) {
+std::string formatTimecode(std::int64_t milliseconds, const CheckOptions& options) {
     milliseconds = std::max<std::int64_t>(milliseconds, 0);
     const std::int64_t seconds = milliseconds / 1000;
     const char separator = separatorChar(options.separator);
@@ -72,7 +78,7 @@ std::string formatTimecode(std::int64_t milliseconds, const CheckOptions& option
     appendTwoDigits(out, seconds % 60);
     if (options.frameNumbers) {
         out += separator;
-        appendTwoDigits(out, milliseconds % 1000 * std::max(1, framesPerSecond) / 1000);
+        appendTwoDigits(out, milliseconds % 1000 * std::max(1, options.fps) / 1000);
     }
     return out;
 }
@@ -106,14 +112,12 @@ std::optional<std::int64_t> parseDuration(std::string_view text) {
     return total * 1000;
 }
 
-std::vector<TimecodeMoment> timecodeMoments(std::string_view text, const CheckOptions& options,
-                                            int framesPerSecond) {
+std::vector<TimecodeMoment> timecodeMoments(std::string_view text, const CheckOptions& options) {
     std::vector<TimecodeMoment> moments;
     std::string storage;
     const std::size_t length = lengthOf(options);
     findIn(text, 0, text.size(), options, [&](std::size_t place) {
-        if (const auto moment =
-                momentOf(text.substr(place, length), options, framesPerSecond, storage)) {
+        if (const auto moment = momentOf(text.substr(place, length), options, storage)) {
             moments.push_back({place, place + length, *moment});
         }
     });
@@ -121,7 +125,7 @@ std::vector<TimecodeMoment> timecodeMoments(std::string_view text, const CheckOp
 }
 
 std::optional<TimecodeMoment> timecodeAt(std::string_view text, std::size_t offset,
-                                         const CheckOptions& options, int framesPerSecond) {
+                                         const CheckOptions& options) {
     offset = std::min(offset, text.size());
     const std::size_t length = lengthOf(options);
     std::string storage;
@@ -143,8 +147,7 @@ std::optional<TimecodeMoment> timecodeAt(std::string_view text, std::size_t offs
             }
         });
         if (best) {
-            const auto moment =
-                momentOf(text.substr(*best, length), options, framesPerSecond, storage);
+            const auto moment = momentOf(text.substr(*best, length), options, storage);
             if (!moment) {
                 return std::nullopt;
             }
@@ -158,20 +161,20 @@ std::optional<TimecodeMoment> timecodeAt(std::string_view text, std::size_t offs
     }
 }
 
-std::int64_t entryMilliseconds(const CheckResult& result, std::size_t index, int framesPerSecond) {
+std::int64_t entryMilliseconds(const CheckResult& result, std::size_t index) {
     const int frame = frameOf(result.timecode(index), result.options);
     return std::int64_t{result.values.at(index)} * 1000 +
-           std::int64_t{frame} * 1000 / std::max(1, framesPerSecond);
+           frameMilliseconds(frame, result.options.fps);
 }
 
-std::vector<PastEnd> pastEnd(const CheckResult& result, std::int64_t length, int framesPerSecond) {
+std::vector<PastEnd> pastEnd(const CheckResult& result, std::int64_t length) {
     std::vector<PastEnd> found;
     if (!result.completed()) {
         return found;
     }
     const std::string_view text = result.text();
     for (std::size_t i = 0; i < result.values.size(); ++i) {
-        if (entryMilliseconds(result, i, framesPerSecond) <= length) {
+        if (entryMilliseconds(result, i) <= length) {
             continue;
         }
         const std::string_view entry = result.timecode(i);
@@ -184,7 +187,7 @@ std::vector<PastEnd> pastEnd(const CheckResult& result, std::int64_t length, int
         item.message = "Тайм-код ";
         item.message += entry;
         item.message += " позже конца записи (";
-        item.message += formatTimecode(length, result.options, framesPerSecond);
+        item.message += formatTimecode(length, result.options);
         item.message += ")";
         found.push_back(std::move(item));
     }

@@ -8,8 +8,25 @@
 
 namespace tavrik::detail::rules {
 
-// A frame number (an entry's last two digits) above this stops the check.
-inline constexpr int kFrameLimit = 24;
+// A frame number (an entry's last two digits) above the highest one at the
+// frame rate stops the check: 24 at 25 frames a second.
+constexpr int frameLimit(int framesPerSecond) {
+    return framesPerSecond - 1;
+}
+
+// Whether an entry's frame number (its last two characters, when they are
+// digits) is above the highest one at the rate.
+constexpr bool frameNumberTooHigh(std::string_view entry, int framesPerSecond) {
+    if (entry.size() < 2) {
+        return false;
+    }
+    const char tens = entry[entry.size() - 2];
+    const char units = entry[entry.size() - 1];
+    if (tens < '0' || tens > '9' || units < '0' || units > '9') {
+        return false;
+    }
+    return (tens - '0') * 10 + (units - '0') > frameLimit(framesPerSecond);
+}
 
 // The largest hours, minutes and seconds of a time of day.
 inline constexpr int kHourLimit = 23;

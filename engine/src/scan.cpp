@@ -372,7 +372,7 @@ struct Pass {
         nextStart = start + length;
         const char* p = text.data() + start;
         const auto two = [p](std::size_t at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
-        if (options.groups == 4 && two(9) > rules::kFrameLimit && !out.frameAbove24) {
+        if (options.groups == 4 && two(9) > rules::frameLimit(options.fps) && !out.frameAbove24) {
             out.frameAbove24 = index;
         }
         const int hours = two(0);

@@ -84,7 +84,8 @@ LocatorRows locateUnpaired(std::string_view text, MarkKind kind, bool opening);
 // Everything the check reads from the text in one pass over it.
 struct PassOptions {
     char separator = ':';
-    int groups = 3;  // the main pattern: 3 groups, or 4 with a frame number
+    int groups = 3;               // the main pattern: 3 groups, or 4 with a frame number
+    int fps = kDefaultFrameRate;  // frames a second: the frame numbers' limit
     bool timecodes = true;
     // Where the pass counts the lines and characters of each block and
     // marks the blocks that hold a space fault; none when nobody asks.
@@ -104,7 +105,8 @@ struct PassOutput {
     // decide (a field out of range) has value 0 and its index in `general`.
     EntryValues values;
     std::vector<std::size_t> general;
-    // The first entry whose frame number (its last two digits) is above 24.
+    // The first entry whose frame number (its last two digits) is above the
+    // highest one at the frame rate.
     std::optional<std::size_t> frameAbove24;
 
     ScanCounts counts;

@@ -26,9 +26,9 @@ std::string secondsWord(std::string_view number) {
     return endsInOne && !endsInEleven ? "секунды" : "секунд";
 }
 
-std::string frameNumberMessage(std::string_view entry) {
+std::string frameNumberMessage(std::string_view entry, std::int32_t fps) {
     std::string message = "Номер кадра не может быть более ";
-    message += std::to_string(detail::rules::kFrameLimit);
+    message += std::to_string(detail::rules::frameLimit(fps));
     message += " [";
     message.append(entry);
     message += ']';
@@ -57,7 +57,7 @@ std::string stopMessage(const CheckResult& result) {
         case Outcome::TooFewTimecodes:
             return std::string(kNoTimecodesMessage);
         case Outcome::FrameNumber:
-            return frameNumberMessage(result.stopText);
+            return frameNumberMessage(result.stopText, result.options.fps);
         case Outcome::InvalidTime:
             return timeErrorMessage(result.stopText);
     }

@@ -6,6 +6,7 @@
 
 #include "tavrik/checks.h"
 #include "tavrik/engine.h"
+#include "tavrik/recording.h"
 
 namespace {
 
@@ -198,5 +199,42 @@ TEST(ExtraKindTest, NamesRoundTrip) {
     }
     EXPECT_FALSE(tavrik::extraKindFromName("backward"));
 }
+
+}  // namespace
+
+namespace {
+
+class FrameRateTest : public testing::TestWithParam<int> {};
+
+// Frame numbers run from 0 to the rate less one, in the main pattern's
+// timecodes and in the fallback's; a recording's positions count frames at
+// the same rate.
+TEST_P(FrameRateTest, FrameNumbersStayBelowTheRate) {
+    const int fps = GetParam();
+    CheckOptions options;
+    options.frameNumbers = true;
+    options.fps = fps;
+    const auto frame = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    const std::string last = frame(fps - 1);
+    const std::string over = frame(fps);
+    for (const std::string& prefix : {std::string("00:00:01:"), std::string("12:")}) {
+        const std::string ok = prefix + "00 а.\r\n" + prefix + last + " б.\r\n";
+        EXPECT_TRUE(tavrik::runCheck(ok, options).completed()) << ok;
+        const std::string bad = prefix + "00 а.\r\n" + prefix + over + " б.\r\n";
+        const auto result = tavrik::runCheck(bad, options);
+        ASSERT_EQ(result.outcome, tavrik::Outcome::FrameNumber) << bad;
+        EXPECT_EQ(tavrik::stopMessage(result), "Номер кадра не может быть более " +
+                                                   std::to_string(fps - 1) + " [" + prefix + over +
+                                                   "]");
+    }
+    // The last frame of a second read as a moment and written back.
+    const std::string lastFrame = "00:00:01:" + last;
+    const auto moment = tavrik::timecodeAt(lastFrame, 0, options);
+    ASSERT_TRUE(moment);
+    EXPECT_GT(moment->milliseconds, 1000 + (fps - 2) * 1000 / fps);
+    EXPECT_EQ(tavrik::formatTimecode(moment->milliseconds, options), lastFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FrameRateTest, testing::ValuesIn(tavrik::kFrameRates));
 
 }  // namespace

@@ -43,7 +43,9 @@ TEST(Recording, PositionWrittenAsTimecode) {
                   c.expected)
             << c.milliseconds;
     }
-    EXPECT_EQ(tavrik::formatTimecode(1'500, optionsOf(Separator::Colon, true), 30), "00:00:01:15");
+    CheckOptions thirty = optionsOf(Separator::Colon, true);
+    thirty.fps = 30;
+    EXPECT_EQ(tavrik::formatTimecode(1'500, thirty), "00:00:01:15");
 }
 
 TEST(Recording, DurationFromCommandLine) {

@@ -16,9 +16,6 @@
 
 namespace tavrik {
 
-// Whether an entry's frame number (its last two digits) is not below `fps`.
-bool frameNumberTooHigh(std::string_view entry, std::int32_t fps);
-
 // ---- the likely typo behind a backward or long interval ----
 
 struct TypoSuggestion {

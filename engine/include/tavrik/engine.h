@@ -41,11 +41,26 @@ constexpr char separatorChar(Separator separator) {
     return ':';
 }
 
+// The frame rates a text's frame numbers may count: frames a second.
+inline constexpr std::int32_t kFrameRates[] = {24, 25, 30, 50, 60};
+inline constexpr std::int32_t kDefaultFrameRate = 25;
+
+// Whether `fps` is one of kFrameRates.
+constexpr bool isFrameRate(std::int32_t fps) {
+    for (const std::int32_t rate : kFrameRates) {
+        if (rate == fps) {
+            return true;
+        }
+    }
+    return false;
+}
+
 struct CheckOptions {
     Separator separator = Separator::Colon;
     bool frameNumbers = false;    // timecodes carry a trailing two-digit frame number
     std::int32_t threshold = 60;  // long-interval threshold in whole seconds, may be negative
-    std::int32_t fps = 25;        // frames a second: frame numbers run from 0 to fps - 1
+    // Frames a second (one of kFrameRates): frame numbers run from 0 to fps - 1.
+    std::int32_t fps = kDefaultFrameRate;
     // Whether the findings' lines and columns will be asked for
     // (forEachFinding()). The check then counts the lines and characters on
     // its way through the text. A report of counts and cells only does
@@ -57,7 +72,7 @@ struct CheckOptions {
 enum class Outcome : std::uint8_t {
     Completed,        // every stage ran; rows, counters and scan counts are filled
     TooFewTimecodes,  // fewer than two timecodes after the main and the fallback search
-    FrameNumber,      // a frame number above 24 (any entry, the last one included);
+    FrameNumber,      // a frame number not below the frame rate (any entry, the last one included);
                       // stopText holds the trimmed entry
     InvalidTime,      // a time text was rejected; stopText holds the text handed to the time
                       // rule for the first such entry in list order
@@ -291,8 +306,9 @@ std::string secondsWord(std::string_view number);
 
 inline constexpr std::string_view kNoTimecodesMessage =
     "Не обнаружено ни одного подходящего тайм-кода. Проверьте настройки и текст.";
-std::string frameNumberMessage(
-    std::string_view entry);  // "Номер кадра не может быть более 24 [entry]"
+// "Номер кадра не может быть более 24 [entry]", 24 being the highest frame
+// number at the rate.
+std::string frameNumberMessage(std::string_view entry, std::int32_t fps = kDefaultFrameRate);
 std::string timeErrorMessage(std::string_view text);  // "'text' is not a valid time"
 // The message a stop shows; empty for a completed check.
 std::string stopMessage(const CheckResult& result);

@@ -3,8 +3,8 @@
 // the recording's end.
 //
 // A recording's position is kept in milliseconds. A timecode's moment is its
-// entry value (the check's own rule), plus its frame number at the frame rate
-// when the options carry frame numbers.
+// entry value (the check's own rule), plus its frame number at the options'
+// frame rate when they carry frame numbers.
 #pragma once
 
 #include <cstddef>
@@ -18,14 +18,10 @@
 
 namespace tavrik {
 
-// Frames a second of the frame numbers in a timecode.
-inline constexpr int kFramesPerSecond = 25;
-
 // A position as a timecode in the options' form: "HH:MM:SS" with the chosen
 // separator, and ":FF" (the frame within the second) with frame numbers. A
 // negative position is written as 0; hours past 99 take more digits.
-std::string formatTimecode(std::int64_t milliseconds, const CheckOptions& options,
-                           int framesPerSecond = kFramesPerSecond);
+std::string formatTimecode(std::int64_t milliseconds, const CheckOptions& options);
 
 // Reads "HH:MM:SS" (or "MM:SS", or a number of seconds) with any of the three
 // separators, as a recording's length is given on a command line.
@@ -41,17 +37,14 @@ struct TimecodeMoment {
 // offset inside it or right after it); failing that, the last one before the
 // offset. Nothing when there is none or its time is not valid.
 std::optional<TimecodeMoment> timecodeAt(std::string_view text, std::size_t offset,
-                                         const CheckOptions& options,
-                                         int framesPerSecond = kFramesPerSecond);
+                                         const CheckOptions& options);
 
 // Every timecode of the text in the options' form with a valid time, in text
 // order.
-std::vector<TimecodeMoment> timecodeMoments(std::string_view text, const CheckOptions& options,
-                                            int framesPerSecond = kFramesPerSecond);
+std::vector<TimecodeMoment> timecodeMoments(std::string_view text, const CheckOptions& options);
 
 // The moment of entry `index` of a completed check, in milliseconds.
-std::int64_t entryMilliseconds(const CheckResult& result, std::size_t index,
-                               int framesPerSecond = kFramesPerSecond);
+std::int64_t entryMilliseconds(const CheckResult& result, std::size_t index);
 
 // A timecode of a completed check that lies past the end of a recording of
 // `length` milliseconds: kind "past-end".
@@ -61,7 +54,6 @@ struct PastEnd {
     std::uint64_t byteOffset = 0;  // the timecode's place in the text
     std::string message;  // "Тайм-код 01:02:03 позже конца записи (00:59:00)"
 };
-std::vector<PastEnd> pastEnd(const CheckResult& result, std::int64_t length,
-                             int framesPerSecond = kFramesPerSecond);
+std::vector<PastEnd> pastEnd(const CheckResult& result, std::int64_t length);
 
 }  // namespace tavrik
