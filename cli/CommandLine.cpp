@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include <QCommandLineParser>
@@ -102,7 +103,8 @@ const QString kHelpFooter = QStringLiteral(
     "           FILE: KIND: MESSAGE). KIND is backward, long, frame-number,\n"
     "           time-error, no-end-mark, space-before-break, double-space,\n"
     "           open-quote, close-quote, open-bracket or close-bracket;\n"
-    "           past-end with --length, spelling with --spelling.\n"
+    "           past-end with --length, spelling with --spelling, typo,\n"
+    "           density and other-form with --checks.\n"
     "  csv      one row per finding (UTF-8 with a BOM, RFC 4180): file, line,\n"
     "           column, kind and the five cells of the finding's table row,\n"
     "           separated by commas or the --csv-separator.\n"
@@ -113,6 +115,16 @@ const QString kHelpFooter = QStringLiteral(
     "  pdf      the html report's content on A4 pages, its text selectable;\n"
     "           needs --output FILE.\n"
     "Lines and columns count from 1, columns in characters.\n"
+    "\n"
+    "--checks=KIND,KIND (or all) adds findings of kinds of their own to every\n"
+    "format; the rows, counters and summary stay as they are:\n"
+    "  typo        the one likely typo behind a backward or long interval, at\n"
+    "              the timecode mistyped: \"возможно, 01:02:03\".\n"
+    "  density     characters between two timecodes per second of their\n"
+    "              interval above --max-cps (25), or below --min-cps (2) over\n"
+    "              30 s or more.\n"
+    "  other-form  timecodes in another form than the chosen one: another\n"
+    "              separator, one-digit hours, milliseconds.\n"
     "\n"
     "Documents are checked as their text: .docx, .odt and .html files (told by\n"
     "their content first); .doc and .rtf are refused. Any other file is text in\n"
@@ -198,6 +210,25 @@ struct Parser {
                        "with K, M or G for KiB, MiB or GiB (default 1G); a longer stream is not "
                        "checked. A regular file may be as large as half the memory."),
         QStringLiteral("size"), QStringLiteral("1G")};
+    const QCommandLineOption checks{
+        QStringLiteral("checks"),
+        QStringLiteral("Further checks: typo, density, other-form, comma-separated, or all "
+                       "(default none; see below)."),
+        QStringLiteral("kinds")};
+    const QCommandLineOption maxCps{
+        QStringLiteral("max-cps"),
+        QStringLiteral("Density: more characters a second than this is too dense (default 25)."),
+        QStringLiteral("N"), QStringLiteral("25")};
+    const QCommandLineOption minCps{
+        QStringLiteral("min-cps"),
+        QStringLiteral("Density: fewer characters a second than this over 30 s or more is a "
+                       "gap (default 2)."),
+        QStringLiteral("N"), QStringLiteral("2")};
+    const QCommandLineOption fps{
+        QStringLiteral("fps"),
+        QStringLiteral("Frames a second of the frame numbers: 24, 25, 30, 50 or 60 (default "
+                       "25); a frame number must be below it."),
+        QStringLiteral("N"), QStringLiteral("25")};
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit.")};
     const QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
@@ -207,7 +238,8 @@ struct Parser {
         parser.setApplicationDescription(
             QStringLiteral("Checks transcripts with timecodes. FILE \"-\" reads standard input."));
         parser.addOptions({separator, frames, threshold, format, output, csvSeparator, length,
-                           encoding, fix, inPlace, spelling, words, maxSize, help, version});
+                           encoding, fix, inPlace, spelling, words, maxSize, checks, maxCps, minCps,
+                           fps, help, version});
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Files to check; - is standard input."),
                                      QStringLiteral("FILE..."));
@@ -371,6 +403,50 @@ Invocation parseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(command.words) && result.words.isEmpty()) {
         return usageError(QStringLiteral("empty file name for --words"));
+    }
+
+    if (parser.isSet(command.checks)) {
+        const QString kinds = parser.value(command.checks);
+        for (const QString& kind : kinds.split(QLatin1Char(','))) {
+            const std::string name = kind.trimmed().toStdString();
+            const auto extra = extraKindFromName(name);
+            if (name == "all") {
+                result.checks.typo = result.checks.density = result.checks.otherForm = true;
+            } else if (!extra) {
+                return usageError(badValue(QStringLiteral("checks"), kind,
+                                           QStringLiteral("typo, density, other-form or all")));
+            } else {
+                switch (*extra) {
+                    case ExtraKind::Typo:
+                        result.checks.typo = true;
+                        break;
+                    case ExtraKind::Density:
+                        result.checks.density = true;
+                        break;
+                    case ExtraKind::OtherForm:
+                        result.checks.otherForm = true;
+                        break;
+                }
+            }
+        }
+    }
+    for (const auto& [option, name, limit] :
+         {std::tuple{&command.maxCps, "max-cps", &result.checks.limits.maxCps},
+          std::tuple{&command.minCps, "min-cps", &result.checks.limits.minCps}}) {
+        bool ok = false;
+        const QString value = parser.value(*option);
+        *limit = value.toDouble(&ok);
+        if (!ok || !(*limit >= 0) || *limit > 1e9) {
+            return usageError(badValue(QLatin1String(name), value,
+                                       QStringLiteral("a number of characters a second")));
+        }
+    }
+    const QString rate = parser.value(command.fps);
+    bool rateOk = false;
+    result.options.fps = rate.toInt(&rateOk);
+    if (!rateOk || !isFrameRate(result.options.fps)) {
+        return usageError(
+            badValue(QStringLiteral("fps"), rate, QStringLiteral("24, 25, 30, 50 or 60")));
     }
 
     const QString size = parser.value(command.maxSize);

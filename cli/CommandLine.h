@@ -9,6 +9,7 @@
 #include "FileReader.h"
 #include "Reports.h"
 #include "TextDecoding.h"
+#include "tavrik/checks.h"
 #include "tavrik/engine.h"
 #include "tavrik/fixes.h"
 
@@ -25,6 +26,9 @@ struct Invocation {
     files::Encoding encoding = files::Encoding::Auto;
     // As argumentFromBytes() keeps them: nativeFileName() gives their bytes.
     QStringList files;
+    // --checks: the further checks (typo, density, other-form), none by
+    // default; --max-cps and --min-cps in its limits.
+    ExtraOptions checks;
     bool spelling = false;  // --spelling: misspelt words are findings too
     QString words;          // --words: a personal word list for the spelling check
     std::size_t maxSize = files::kDefaultStreamLimit;  // --max-size: the most read from a stream

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "CheckFindings.h"
 #include "CommandLine.h"
 #include "FileReader.h"
 #include "FixCommand.h"
@@ -98,6 +99,11 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
         std::vector<tavrik::reports::ExtraFinding> misspelt = tavrik::reports::spellingFindings(
             tavrik::spelling::findMisspellings(input.text(), *sink.speller));
         std::move(misspelt.begin(), misspelt.end(), std::back_inserter(extras));
+    }
+    if (any(invocation.checks)) {
+        std::vector<tavrik::reports::ExtraFinding> checked =
+            tavrik::reports::checkFindings(result, invocation.checks);
+        std::move(checked.begin(), checked.end(), std::back_inserter(extras));
     }
     report.extras = extras;
     sink.writer->add(report);

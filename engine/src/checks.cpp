@@ -190,6 +190,8 @@ std::string typoHint(const TypoSuggestion& suggestion) {
 
 std::string_view extraKindName(ExtraKind kind) {
     switch (kind) {
+        case ExtraKind::Typo:
+            return "typo";
         case ExtraKind::OtherForm:
             return "other-form";
         case ExtraKind::Density:
@@ -199,12 +201,32 @@ std::string_view extraKindName(ExtraKind kind) {
 }
 
 std::optional<ExtraKind> extraKindFromName(std::string_view name) {
-    for (const ExtraKind kind : {ExtraKind::Density, ExtraKind::OtherForm}) {
+    for (const ExtraKind kind : {ExtraKind::Typo, ExtraKind::Density, ExtraKind::OtherForm}) {
         if (extraKindName(kind) == name) {
             return kind;
         }
     }
     return std::nullopt;
+}
+
+std::vector<ExtraFinding> typoFindings(const CheckResult& result) {
+    std::vector<ExtraFinding> findings;
+    if (!result.completed() || result.text().empty()) {
+        return findings;
+    }
+    const std::vector<std::size_t> places = entryPlaces(result);
+    std::optional<std::size_t> lastEntry;
+    for (std::size_t row = 0; row < result.intervalRowCount(); ++row) {
+        const auto suggestion = suggestTypo(result, row);
+        if (!suggestion || suggestion->entry == lastEntry) {
+            continue;
+        }
+        lastEntry = suggestion->entry;
+        findings.push_back({ExtraKind::Typo, places[suggestion->entry],
+                            result.timecode(suggestion->entry).size(), 1, 1, 0,
+                            typoHint(*suggestion)});
+    }
+    return findings;
 }
 
 std::vector<ExtraFinding> densityFindings(const CheckResult& result, const DensityLimits& limits) {
@@ -318,8 +340,13 @@ std::vector<ExtraFinding> otherFormFindings(std::string_view text, const CheckOp
 
 std::vector<ExtraFinding> extraFindings(const CheckResult& result, const ExtraOptions& options) {
     std::vector<ExtraFinding> findings;
+    if (options.typo) {
+        findings = typoFindings(result);
+    }
     if (options.density) {
-        findings = densityFindings(result, options.limits);
+        auto dense = densityFindings(result, options.limits);
+        findings.insert(findings.end(), std::make_move_iterator(dense.begin()),
+                        std::make_move_iterator(dense.end()));
     }
     if (options.otherForm) {
         auto forms = otherFormFindings(result.text(), result.options, &result);

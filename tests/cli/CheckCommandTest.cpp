@@ -641,6 +641,12 @@ class CheckCommandTest : public QObject {
             << QStringList{"--csv-separator=§", "x.txt"} << "csv-separator";
         QTest::newRow("words without spelling")
             << QStringList{"--words", "w.dic", "x.txt"} << "--spelling";
+        QTest::newRow("unknown check") << QStringList{"--checks", "typo,rhyme", "x.txt"} << "rhyme";
+        QTest::newRow("empty check") << QStringList{"--checks=", "x.txt"} << "checks";
+        QTest::newRow("max-cps not a number")
+            << QStringList{"--max-cps", "a", "x.txt"} << "max-cps";
+        QTest::newRow("min-cps negative") << QStringList{"--min-cps=-1", "x.txt"} << "min-cps";
+        QTest::newRow("frame rate not offered") << QStringList{"--fps", "29", "x.txt"} << "fps";
     }
 
     void usageErrors() {
@@ -718,6 +724,96 @@ class CheckCommandTest : public QObject {
         QCOMPARE(runCheck({"--format", "lines", input}).out,
                  runCheck({"--length", "2:00:00", "--format", "lines", input}).out);
         QCOMPARE(runCheck({"--length", "00:61:00", input}).exitCode, 2);
+    }
+
+    // --checks: the typo, density and other-form findings in text order
+    // among the check's own, in every format; without it nothing changes.
+    void furtherChecks() {
+        const QString input = write("checks.txt",
+                                    "00:01:00 Начало.\r\n01:01:50 Раз.\r\n10:02:03 Два.\r\n"
+                                    "01:02:10 Три и 00.05.06.\r\n01:02:40 " +
+                                        QByteArray(200, 'a') + ".\r\n01:02:50 Конец.\r\n");
+        const QByteArray name = input.toUtf8();
+        const Run plain = runCheck({"--format", "lines", input});
+        const Run run = runCheck({"--checks", "all", "--format", "lines", input});
+        QCOMPARE(run.exitCode, 1);
+        const QByteArray otherForm =
+            name + ":4:16: other-form: тайм-код в другой форме: 00.05.06 (разделитель «.»)\n";
+        const QByteArray dense =
+            name + ":5:1: density: 202 симв. за 10 с: 20,2 в секунду, больше 10\n";
+        QVERIFY2(run.out.startsWith(name + ":1:1: density:"), run.out);
+        QVERIFY2(run.out.contains(name + ":3:1: typo: возможно, 01:02:03\n" + name + ":3:1: long"),
+                 run.out);
+        QVERIFY2(run.out.contains(otherForm), run.out);
+        QCOMPARE(run.out.count(": typo:"), 1);  // the backward and the long row share it
+        // The check's own lines are all there, in their order.
+        QByteArray own;
+        for (const QByteArray& line : run.out.split('\n')) {
+            if (!line.isEmpty() && !line.contains(": typo:") && !line.contains(": density:") &&
+                !line.contains(": other-form:")) {
+                own += line + '\n';
+            }
+        }
+        QCOMPARE(own, plain.out);
+
+        // One kind alone, the limits from the command line.
+        const Run dense10 = runCheck({"--checks", "density", "--max-cps", "10", "--min-cps", "0",
+                                      "--format", "lines", input});
+        QVERIFY2(dense10.out.contains(dense), dense10.out);
+        QVERIFY(!dense10.out.contains(": typo:") && !dense10.out.contains(": other-form:"));
+
+        const Run json = runCheck({"--checks", "typo", "--format", "json", input});
+        const QList<QJsonObject> objects = jsonLines(json.out);
+        QCOMPARE(objects.size(), 1);
+        QJsonObject typo;
+        for (const QJsonValue finding : objects[0]["findings"].toArray()) {
+            if (finding["kind"] == QStringLiteral("typo")) {
+                typo = finding.toObject();
+            }
+        }
+        QCOMPARE(typo["line"].toInt(), 3);
+        QCOMPARE(typo["message"].toString(), QStringLiteral("возможно, 01:02:03"));
+        QVERIFY(runCheck({"--checks", "other-form", "--format", "csv", input})
+                    .out.contains(",4,16,other-form,"));
+        QVERIFY(runCheck({"--checks", "typo", "--format", "html", input})
+                    .out.contains("возможно, 01:02:03"));
+
+        // Without --checks every format is as it was; a clean text with
+        // only an other-form finding is no longer clean.
+        for (const char* format : {"json", "csv", "text", "summary"}) {
+            const Run before = runCheck({"--format", format, input});
+            const Run after = runCheck({"--format", format, "--max-cps", "3", input});
+            QCOMPARE(after.out, before.out);
+        }
+        const QString clean = write("checks-clean.txt", QByteArray(kClean) + "0:00:30 ещё.\r\n");
+        QCOMPARE(runCheck({"--format", "summary", clean}).exitCode, 0);
+        QCOMPARE(runCheck({"--checks", "other-form", "--format", "summary", clean}).exitCode, 1);
+    }
+
+    // --fps: frame numbers must be below the rate; 25 is the default.
+    void frameRate_data() {
+        QTest::addColumn<QStringList>("rate");
+        QTest::addColumn<int>("lastFrame");
+        QTest::newRow("default") << QStringList{} << 24;
+        QTest::newRow("24") << QStringList{"--fps", "24"} << 23;
+        QTest::newRow("30") << QStringList{"--fps", "30"} << 29;
+        QTest::newRow("60") << QStringList{"--fps=60"} << 59;
+    }
+    void frameRate() {
+        QFETCH(QStringList, rate);
+        QFETCH(int, lastFrame);
+        const auto text = [](int frame) {
+            return "00:00:01:00 Раз.\r\n00:00:02:" + QByteArray::number(frame) + " Два.\r\n";
+        };
+        const QString good = write("fps-good.txt", text(lastFrame));
+        const QString bad = write("fps-bad.txt", text(lastFrame + 1));
+        QCOMPARE(runCheck(QStringList{"--frames", "--format", "summary"} << rate << good).exitCode,
+                 0);
+        const Run stopped = runCheck(QStringList{"--frames", "--format", "lines"} << rate << bad);
+        QCOMPARE(stopped.exitCode, 1);
+        QVERIFY2(stopped.out.contains("Номер кадра не может быть более " +
+                                      QByteArray::number(lastFrame)),
+                 stopped.out);
     }
 
     // --spelling: the misspelt words among the findings, in text order, with

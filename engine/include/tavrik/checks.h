@@ -41,11 +41,12 @@ std::string typoHint(const TypoSuggestion& suggestion);
 // ---- findings of the further checks ----
 
 enum class ExtraKind : std::uint8_t {
+    Typo,       // the likely typo behind a bad interval: "возможно, 01:02:03"
     Density,    // too many or too few characters per second between two timecodes
     OtherForm,  // a timecode in another form: separator, one-digit hours, milliseconds
 };
 
-// "density", "other-form".
+// "typo", "density", "other-form".
 std::string_view extraKindName(ExtraKind kind);
 // The kind with that name.
 std::optional<ExtraKind> extraKindFromName(std::string_view name);
@@ -67,6 +68,7 @@ struct DensityLimits {
 };
 
 struct ExtraOptions {
+    bool typo = false;
     bool density = false;
     bool otherForm = false;
     DensityLimits limits;
@@ -84,6 +86,16 @@ std::vector<ExtraFinding> densityFindings(const CheckResult& result, const Densi
 // (a timecode or not) followed by milliseconds (",500" or ".500").
 std::vector<ExtraFinding> otherFormFindings(std::string_view text, const CheckOptions& options,
                                             const CheckResult* result = nullptr);
+
+// Typos: for each backward or long interval with a suggestion, a finding at
+// the timecode most likely mistyped, its message typoHint(); one for a
+// timecode that two bad intervals share.
+std::vector<ExtraFinding> typoFindings(const CheckResult& result);
+
+// Whether any check is asked for.
+constexpr bool any(const ExtraOptions& options) {
+    return options.typo || options.density || options.otherForm;
+}
 
 // The findings asked for, in text order (by place, then kind).
 std::vector<ExtraFinding> extraFindings(const CheckResult& result, const ExtraOptions& options);

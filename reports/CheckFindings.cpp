@@ -1,0 +1,36 @@
+#include "CheckFindings.h"
+
+namespace tavrik::reports {
+
+ExtraKind reportKind(tavrik::ExtraKind kind) {
+    switch (kind) {
+        case tavrik::ExtraKind::Typo:
+            return kTypoKind;
+        case tavrik::ExtraKind::OtherForm:
+            return kOtherFormKind;
+        case tavrik::ExtraKind::Density:
+            break;
+    }
+    return kDensityKind;
+}
+
+std::vector<ExtraFinding> checkFindings(const CheckResult& result, const ExtraOptions& options) {
+    std::vector<ExtraFinding> findings;
+    if (!any(options)) {
+        return findings;
+    }
+    for (tavrik::ExtraFinding& found : extraFindings(result, options)) {
+        ExtraFinding finding;
+        finding.kind = reportKind(found.kind);
+        finding.line = found.line;
+        finding.column = found.column;
+        finding.offset = found.offset;
+        finding.byteOffset = found.byteOffset;
+        finding.length = found.length;
+        finding.message = std::move(found.message);
+        findings.push_back(std::move(finding));
+    }
+    return findings;
+}
+
+}  // namespace tavrik::reports
