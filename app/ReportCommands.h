@@ -60,10 +60,11 @@ class ReportCommands : public QObject {
     void saveReport();
     void setStale(bool stale) { stale_ = stale; }
     // Findings of other kinds that the report lists beside the check's
-    // (the timecodes past a recording's end); cleared by the next check.
+    // (the timecodes past a recording's end, the misspelt words); cleared by the next check.
     void setExtraFindings(std::vector<reports::ExtraFinding> extras) {
         extras_ = std::move(extras);
     }
+    const std::vector<reports::ExtraFinding>& extraFindings() const { return extras_; }
 
   signals:
     // The user wants the text checked again before its report is saved.

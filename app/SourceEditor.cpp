@@ -334,13 +334,18 @@ QMenu* SourceEditor::createContextMenu(const QPoint& position) {
         menu->addSeparator();
         menu->addActions(menuCommands_);
     }
+    emit contextMenuBuilt(menu, cursorForPosition(menuFromClick_ ? menuClick_ : position));
     return menu;
 }
 
 void SourceEditor::contextMenuEvent(QContextMenuEvent* event) {
-    // The standard entries want the click in document coordinates.
+    // The standard entries want the click in document coordinates; the
+    // entries about the word clicked, in the viewport's.
+    menuClick_ = event->pos();
+    menuFromClick_ = true;
     QMenu* menu = createContextMenu(
         event->pos() + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+    menuFromClick_ = false;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

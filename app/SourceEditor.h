@@ -84,6 +84,9 @@ class SourceEditor : public QPlainTextEdit {
     QMenu* createContextMenu(const QPoint& position);
 
   signals:
+    // A context menu has been built for a click at `at` (a cursor at the
+    // clicked character): others may add their entries before it shows.
+    void contextMenuBuilt(QMenu* menu, const QTextCursor& at);
     // The editor shows another document (a whole-text replacement, or its
     // undo or redo).
     void documentReplaced(QTextDocument* document);
@@ -131,6 +134,8 @@ class SourceEditor : public QPlainTextEdit {
     QList<QAction*> menuCommands_;
     qint64 undoCharacterLimit_ = kUndoCharacterLimit;
     std::shared_ptr<SwapState> swaps_;
+    QPoint menuClick_;  // in the viewport, for the menu being built
+    bool menuFromClick_ = false;
 };
 
 }  // namespace tavrik::app

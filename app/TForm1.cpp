@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "CharCounter.h"
@@ -32,6 +34,9 @@
 #include "ResultsTable.h"
 #include "Settings.h"
 #include "SourceEditor.h"
+#include "Speller.h"
+#include "SpellingFindings.h"
+#include "SpellingUnderliner.h"
 #include "StatusBar.h"
 #include "TimecodeList.h"
 #include "WindowPlacement.h"
@@ -66,6 +71,9 @@ struct TForm1::CheckJob {
     bool highlightLong = true;
     std::shared_ptr<const CheckResult> result;
     std::string error;  // an error the engine call threw
+    // With "Орфография" on: the speller, and the misspelt words it found.
+    std::shared_ptr<spelling::Speller> speller;
+    std::vector<reports::ExtraFinding> misspelt;
 };
 
 TForm1::TForm1(const QString& settingsPath, QWidget* parent)
@@ -85,6 +93,9 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     chainFocusOrder();
 
     guarded([&] { settingsPath_ = settingsPath.isEmpty() ? settingsFilePath() : settingsPath; });
+    spelling_ = new SpellingUnderliner(*memo2_, settingsPath_, this);
+    connect(spelling_, &SpellingUnderliner::dictionaryNotWritten, this,
+            [this](const QString& reason) { showErrorBox(this, reason); });
     FormCreate();
 }
 
@@ -292,6 +303,7 @@ void TForm1::FormDestroy() {
         tavrik::writeSettings(settingsPath_, settings);
         player_->saveSettings(settingsPath_);
         fixCommands_->writeSettings(settingsPath_);
+        spelling_->writeSettings(settingsPath_);
     } catch (const std::exception& error) {
         showErrorBox(nullptr, QString::fromUtf8(error.what()));
     }
@@ -320,6 +332,9 @@ void TForm1::Button2Click() {
         job->options = panel1_->options();
         job->highlightLong = panel1_->checkBox2()->isChecked();
         job->rawText = memo2_->document()->toRawText();
+        if (spelling_->isEnabled()) {
+            job->speller = spelling_->speller();
+        }
 
         // The progress of the stages is handed to this thread; the worker is
         // waited for before the window goes, so `this` outlives every call.
@@ -333,8 +348,21 @@ void TForm1::Button2Click() {
                 // not copied.
                 auto text = std::make_shared<const std::string>(ui::editorCheckText(job->rawText));
                 job->rawText = QString();
-                job->result = std::make_shared<const CheckResult>(
-                    runner(std::move(text), job->options, progress));
+                // The misspelt words are found beside the check, on a
+                // thread of their own.
+                std::jthread words;
+                if (job->speller != nullptr) {
+                    words = std::jthread([job, text] {
+                        try {
+                            job->misspelt = reports::spellingFindings(
+                                spelling::findMisspellings(*text, *job->speller));
+                        } catch (const std::exception&) {
+                            job->speller = nullptr;  // no count rather than a wrong one
+                        }
+                    });
+                }
+                job->result =
+                    std::make_shared<const CheckResult>(runner(text, job->options, progress));
             } catch (const std::exception& error) {
                 job->error = error.what();
                 if (job->error.empty()) {
@@ -379,6 +407,8 @@ void TForm1::checkDone() {
                 showPlainBox(this, fromUtf8(stopMessage(*job->result)));
                 endStoppedCheck();
             } else {
+                misspelt_ = job->speller != nullptr ? std::optional(std::move(job->misspelt))
+                                                    : std::nullopt;
                 Button1Click(job->result, job->options, job->highlightLong);
                 jumpFollows = std::exchange(resultsWaiting_, false);
             }
@@ -462,11 +492,23 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
     table->setResult(result, highlightLong, options.threshold);
     panel2_->showSummary(*result, options.threshold);
     reportCommands_->setCheck(result, options, highlightLong, documents_->filePath());
+    std::vector<reports::ExtraFinding> extras;
     if (const auto length = player_->recordingLength()) {
-        reportCommands_->setExtraFindings(reports::pastEndFindings(*result, *length));
+        extras = reports::pastEndFindings(*result, *length);
     }
+    QStringList hints;
     if (const QString hint = player_->checkHint(*result); !hint.isEmpty()) {
-        statusBar_->setPanelText(0, hint);
+        hints.append(hint);
+    }
+    if (const auto misspelt = std::exchange(misspelt_, std::nullopt)) {
+        hints.append(SpellingUnderliner::misspeltHint(misspelt->size()));
+        std::move(misspelt->begin(), misspelt->end(), std::back_inserter(extras));
+    }
+    if (!extras.empty()) {
+        reportCommands_->setExtraFindings(std::move(extras));
+    }
+    if (!hints.isEmpty()) {
+        statusBar_->setPanelText(0, hints.join(QStringLiteral("; ")));
     }
     resultsWaiting_ = true;  // results mode and the jump follow
 }

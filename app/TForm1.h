@@ -36,9 +36,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "ExtraFinding.h"
 #include "tavrik/engine.h"
 
 class QSplitter;
@@ -62,6 +65,7 @@ class HintRouter;
 class PlayerCommands;
 class ReportCommands;
 class SourceEditor;
+class SpellingUnderliner;
 class StatusBar;
 class TimecodeList;
 
@@ -117,6 +121,7 @@ class TForm1 : public QWidget {
     ReportCommands* reportCommands() const { return reportCommands_; }
     PlayerCommands* playerCommands() const { return player_; }
     FixCommands* fixCommands() const { return fixCommands_; }
+    SpellingUnderliner* spelling() const { return spelling_; }
 
   signals:
     // A check has ended: its results are shown, or its stop has been told.
@@ -174,6 +179,7 @@ class TForm1 : public QWidget {
     ReportCommands* reportCommands_ = nullptr;
     PlayerCommands* player_ = nullptr;
     FixCommands* fixCommands_ = nullptr;
+    SpellingUnderliner* spelling_ = nullptr;
 
     std::int64_t backwardCount_ = 0;
     std::int64_t longCount_ = 0;
@@ -182,6 +188,8 @@ class TForm1 : public QWidget {
     bool resultsWaiting_ = false;  // filled by showResults, not yet shown
     QThread* worker_ = nullptr;    // the running check's thread
     std::shared_ptr<CheckJob> job_;
+    // The misspelt words of the check being shown, when "Орфография" was on.
+    std::optional<std::vector<reports::ExtraFinding>> misspelt_;
     bool closed_ = false;
     bool panel2Placed_ = false;
     bool settingsWritten_ = false;

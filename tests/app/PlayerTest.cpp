@@ -21,6 +21,7 @@
 #include "PlayerSettings.h"
 #include "PlayerWindow.h"
 #include "SourceEditor.h"
+#include "SpellingUnderliner.h"
 #include "StatusBar.h"
 #include "TForm1.h"
 #include "WindowFixture.h"
@@ -202,6 +203,8 @@ class PlayerTest : public QObject, public tavrik::test::WindowFixture {
 
     void checkCountsTimecodesPastTheEnd() {
         openRecording(6);
+        // Without the spelling's count beside it in the hint.
+        form_->spelling()->setEnabled(false);
         form_->editor()->selectAll();
         form_->editor()->insertPlainText(
             QStringLiteral("00:00:01 а.\n00:00:05 б.\n00:00:09 в.\n00:00:12 г."));
