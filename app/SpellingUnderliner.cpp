@@ -19,6 +19,7 @@
 
 #include "EditorHighlights.h"
 #include "IniFile.h"
+#include "RussianMessages.h"
 #include "SafeFile.h"
 #include "SourceEditor.h"
 #include "Speller.h"
@@ -381,6 +382,9 @@ bool SpellingUnderliner::addToDictionary(const QString& word, QString& error) {
     }
     speller_->addPersonal(word.toStdString());
     refresh();
+    if (wordsPath_.isEmpty()) {
+        return true;  // no settings folder: taken for this session only
+    }
     // The file as it is now, with words added by hand since the start kept.
     std::vector<std::string> words;
     if (QFile file(wordsPath_); file.open(QIODevice::ReadOnly)) {
@@ -462,7 +466,9 @@ void SpellingUnderliner::addMenuEntries(QMenu* menu, const QTextCursor& at) {
             connect(add, &QAction::triggered, this, [this, word] {
                 QString error;
                 if (!addToDictionary(word, error) && !error.isEmpty()) {
-                    emit dictionaryNotWritten(error);
+                    emit dictionaryNotWritten(
+                        QStringLiteral("Не удалось записать словарь «%1»: %2")
+                            .arg(QDir::toNativeSeparators(wordsPath_), inRussian(error)));
                 }
             });
             entries << skip << add;

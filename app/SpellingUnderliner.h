@@ -99,8 +99,8 @@ class SpellingUnderliner : public QObject {
     void underlined();
     // The speller is ready (the dictionaries are open).
     void ready();
-    // words.dic could not be written: the reason.
-    void dictionaryNotWritten(const QString& reason);
+    // words.dic could not be written: what to tell, in Russian, naming the file.
+    void dictionaryNotWritten(const QString& message);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -95,7 +95,7 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     guarded([&] { settingsPath_ = settingsPath.isEmpty() ? settingsFilePath() : settingsPath; });
     spelling_ = new SpellingUnderliner(*memo2_, settingsPath_, this);
     connect(spelling_, &SpellingUnderliner::dictionaryNotWritten, this,
-            [this](const QString& reason) { showErrorBox(this, reason); });
+            [this](const QString& message) { showErrorBox(this, message); });
     FormCreate();
 }
 

@@ -4,6 +4,7 @@
 // of the test's own stands in for Hunspell.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <string_view>
 
 #include "EditorHighlights.h"
+#include "MessageBoxes.h"
 #include "ReportCommands.h"
 #include "SourceEditor.h"
 #include "Speller.h"
@@ -209,6 +211,25 @@ class SpellingWindowTest : public QObject, tavrik::test::WindowFixture {
         openWithSmallDictionary();
         setText(QStringLiteral("Таврик и малако"));
         QTRY_COMPARE(underlinedWords(*editor()), QStringList({"и"}));
+    }
+
+    // A words.dic that cannot be written is told, naming it; the word is
+    // still taken for this session.
+    void unwritableDictionaryIsTold() {
+        QStringList boxes;
+        tavrik::app::setMessageBoxHook(
+            [&boxes](tavrik::app::BoxKind, const QString& text) { boxes.append(text); });
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("words.dic")));
+        openWithSmallDictionary();
+        setText(QStringLiteral("Таврик малако"));
+        QTRY_COMPARE(underlinedWords(*editor()), QStringList({"Таврик", "малако"}));
+        menuEntry(*menuAt(1), QStringLiteral("Добавить в словарь"))->trigger();
+        tavrik::app::setMessageBoxHook({});
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith(QStringLiteral("Не удалось записать словарь «")) &&
+                     boxes[0].contains(QStringLiteral("words.dic»: ")),
+                 qPrintable(boxes[0]));
+        QCOMPARE(underlinedWords(*editor()), QStringList({"малако"}));
     }
 
     // Kept in Settings.ini's [Spelling] once changed; untouched, the file has
