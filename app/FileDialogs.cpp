@@ -7,6 +7,8 @@
 #include <array>
 #include <utility>
 
+#include "FileTypes.h"
+
 namespace tavrik::app {
 
 namespace {
@@ -42,19 +44,24 @@ CorrectionsDialogHook& correctionsHook() {
     return hook;
 }
 
-struct FileType {
+struct SaveType {
     SaveFormat format;
-    const char* filter;
-    const char* suffix;
+    const char* caption;
+    files::FileType type;
 };
 
-const std::array<FileType, 5> kSaveTypes = {{
-    {SaveFormat::TextUtf8, "Текст UTF-8 (*.txt)", "txt"},
-    {SaveFormat::TextWindows1251, "Текст Windows-1251 (*.txt)", "txt"},
-    {SaveFormat::Docx, "Документ Word (*.docx)", "docx"},
-    {SaveFormat::Odt, "Документ OpenDocument (*.odt)", "odt"},
-    {SaveFormat::Html, "Веб-страница (*.html *.htm)", "html"},
+const std::array<SaveType, 5> kSaveTypes = {{
+    {SaveFormat::TextUtf8, "Текст UTF-8", files::FileType::Text},
+    {SaveFormat::TextWindows1251, "Текст Windows-1251", files::FileType::Text},
+    {SaveFormat::Docx, "Документ Word", files::FileType::Docx},
+    {SaveFormat::Odt, "Документ OpenDocument", files::FileType::Odt},
+    {SaveFormat::Html, "Веб-страница", files::FileType::Html},
 }};
+
+// What "Открыть файл…" reads.
+constexpr std::array kOpenTypes = {files::FileType::Text, files::FileType::Docx,
+                                   files::FileType::Odt, files::FileType::Html,
+                                   files::FileType::Subtitles};
 
 const QString kTitle = QStringLiteral("Tavrik");
 
@@ -86,9 +93,13 @@ QString askFileToOpen(QWidget* parent, const QString& folder) {
     if (openHook()) {
         return openHook()();
     }
-    return QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Открыть файл"), folder,
-        QStringLiteral("Тексты и документы (*.txt *.docx *.odt *.html *.htm);;Все файлы (*)"));
+    QStringList patterns;
+    for (const files::FileType type : kOpenTypes) {
+        patterns << files::filterPatterns(type);
+    }
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Открыть файл"), folder,
+                                        QStringLiteral("Тексты и документы (%1);;Все файлы (*)")
+                                            .arg(patterns.join(QLatin1Char(' '))));
 }
 
 std::optional<SaveTarget> askWhereToSave(QWidget* parent, const QString& suggestedPath,
@@ -98,8 +109,8 @@ std::optional<SaveTarget> askWhereToSave(QWidget* parent, const QString& suggest
     }
     QStringList filters;
     QString selected;
-    for (const FileType& type : kSaveTypes) {
-        filters << QString::fromUtf8(type.filter);
+    for (const SaveType& type : kSaveTypes) {
+        filters << files::dialogFilter(type.caption, type.type);
         if (type.format == suggestedFormat) {
             selected = filters.back();
         }
@@ -111,14 +122,14 @@ std::optional<SaveTarget> askWhereToSave(QWidget* parent, const QString& suggest
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    const FileType* type = &kSaveTypes[0];
-    for (const FileType& candidate : kSaveTypes) {
-        if (chosenFilter == QString::fromUtf8(candidate.filter)) {
+    const SaveType* type = &kSaveTypes[0];
+    for (const SaveType& candidate : kSaveTypes) {
+        if (chosenFilter == files::dialogFilter(candidate.caption, candidate.type)) {
             type = &candidate;
         }
     }
     if (QFileInfo(path).suffix().isEmpty()) {
-        path += QLatin1Char('.') + QString::fromLatin1(type->suffix);
+        path = files::withExtension(path, type->type);
     }
     // A document's extension names its format; a text file takes the
     // encoding of the chosen type.
@@ -216,9 +227,9 @@ QString askWhereToSaveCorrections(QWidget* parent, const QString& suggestedPath)
     }
     QString path = QFileDialog::getSaveFileName(
         parent, QStringLiteral("Сохранить с исправлениями"), suggestedPath,
-        QStringLiteral("Документ Word с исправлениями (*.docx)"));
+        files::dialogFilter("Документ Word с исправлениями", files::FileType::Docx));
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
-        path += QStringLiteral(".docx");
+        path = files::withExtension(path, files::FileType::Docx);
     }
     return path;
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "FileTypes.h"
 #include "ReportWriter.h"
 
 namespace tavrik::app {
@@ -13,15 +14,15 @@ namespace {
 
 struct TypeInfo {
     ReportFileType type;
-    const char* filter;
-    std::array<const char*, 2> suffixes;  // the first is appended
+    const char* caption;
+    files::FileType fileType;
 };
 
 const std::array<TypeInfo, 4> kTypes = {{
-    {ReportFileType::Html, "Отчёт HTML (*.html *.htm)", {"html", "htm"}},
-    {ReportFileType::Csv, "Таблица CSV (*.csv)", {"csv", nullptr}},
-    {ReportFileType::Xlsx, "Книга Excel (*.xlsx)", {"xlsx", nullptr}},
-    {ReportFileType::Pdf, "Документ PDF (*.pdf)", {"pdf", nullptr}},
+    {ReportFileType::Html, "Отчёт HTML", files::FileType::Html},
+    {ReportFileType::Csv, "Таблица CSV", files::FileType::Csv},
+    {ReportFileType::Xlsx, "Книга Excel", files::FileType::Xlsx},
+    {ReportFileType::Pdf, "Документ PDF", files::FileType::Pdf},
 }};
 
 const TypeInfo& infoOf(ReportFileType type) {
@@ -56,14 +57,14 @@ void saveReport(const QString& path, reports::Format format, const reports::File
 QStringList reportFileFilters() {
     QStringList filters;
     for (const TypeInfo& info : kTypes) {
-        filters.append(QString::fromUtf8(info.filter));
+        filters.append(files::dialogFilter(info.caption, info.fileType));
     }
     return filters;
 }
 
 std::optional<ReportFileType> reportFileTypeOfFilter(const QString& filter) {
     for (const TypeInfo& info : kTypes) {
-        if (filter == QString::fromUtf8(info.filter)) {
+        if (filter == files::dialogFilter(info.caption, info.fileType)) {
             return info.type;
         }
     }
@@ -71,14 +72,7 @@ std::optional<ReportFileType> reportFileTypeOfFilter(const QString& filter) {
 }
 
 QString withReportSuffix(const QString& path, ReportFileType type) {
-    const TypeInfo& info = infoOf(type);
-    const QString suffix = QFileInfo(path).suffix();
-    for (const char* known : info.suffixes) {
-        if (known != nullptr && suffix.compare(QLatin1String(known), Qt::CaseInsensitive) == 0) {
-            return path;
-        }
-    }
-    return path + QLatin1Char('.') + QLatin1String(info.suffixes.front());
+    return files::withExtension(path, infoOf(type).fileType);
 }
 
 void writeReportFile(const QString& path, ReportFileType type, const reports::FileReport& report) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DocxWriter.h"
+#include "FileTypes.h"
 #include "SafeFile.h"
 #include "TextEncoding1251.h"
 
@@ -19,17 +20,16 @@ namespace tavrik::documents {
 SaveError::SaveError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 SaveFormat formatForFileName(const QString& fileName) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == u"docx") {
-        return SaveFormat::Docx;
+    switch (files::fileTypeOf(QFileInfo(fileName).fileName()).value_or(files::FileType::Text)) {
+        case files::FileType::Docx:
+            return SaveFormat::Docx;
+        case files::FileType::Odt:
+            return SaveFormat::Odt;
+        case files::FileType::Html:
+            return SaveFormat::Html;
+        default:
+            return SaveFormat::TextUtf8;
     }
-    if (suffix == u"odt") {
-        return SaveFormat::Odt;
-    }
-    if (suffix == u"html" || suffix == u"htm") {
-        return SaveFormat::Html;
-    }
-    return SaveFormat::TextUtf8;
 }
 
 QString documentPlainText(const QTextDocument& document) {

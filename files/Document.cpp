@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "FileReader.h"
+#include "FileTypes.h"
 #include "OfficeReaders.h"
 #include "SubtitleReader.h"
 #include "ZipArchive.h"
@@ -67,7 +68,7 @@ std::optional<Document> readZipDocument(std::string_view bytes, std::string_view
         }
     }
     error = {ReadFailure::Damaged,
-             endsWith(name, ".odt")
+             fileTypeOf(name) == FileType::Odt
                  ? QStringLiteral("not an OpenDocument text (no text mimetype)")
                  : QStringLiteral("not a Word document (the archive has no word/document.xml)")};
     return std::nullopt;
@@ -103,18 +104,19 @@ std::optional<DocumentKind> detectKind(std::string_view bytes, std::string_view 
     if (bytes.starts_with("{\\rtf")) {
         return oldFormat(".rtf");
     }
-    if (isZip(bytes) || endsWith(name, ".docx")) {
+    const std::optional<FileType> named = fileTypeOf(name);
+    if (isZip(bytes) || named == FileType::Docx) {
         return DocumentKind::Docx;  // or .odt: the archive's content tells them apart
     }
-    if (endsWith(name, ".odt")) {
+    if (named == FileType::Odt) {
         return DocumentKind::Odt;
     }
     const std::string start = head(bytes);
-    if (endsWith(name, ".html") || endsWith(name, ".htm") || start.starts_with("<!doctype html") ||
+    if (named == FileType::Html || start.starts_with("<!doctype html") ||
         start.starts_with("<html")) {
         return DocumentKind::Html;
     }
-    if (isSubtitleName(name) || bytes.starts_with("WEBVTT") ||
+    if (named == FileType::Subtitles || bytes.starts_with("WEBVTT") ||
         bytes.starts_with("\xEF\xBB\xBFWEBVTT")) {
         return DocumentKind::Subtitles;
     }

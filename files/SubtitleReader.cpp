@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "DocumentBuilder.h"
+#include "FileTypes.h"
 
 namespace tavrik::files {
 
@@ -47,19 +48,7 @@ QString plainCueText(QString text) {
 }  // namespace
 
 bool isSubtitleName(std::string_view name) {
-    const auto endsWith = [name](std::string_view ending) {
-        if (name.size() < ending.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < ending.size(); ++i) {
-            const char c = name[name.size() - ending.size() + i];
-            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != ending[i]) {
-                return false;
-            }
-        }
-        return true;
-    };
-    return endsWith(".srt") || endsWith(".vtt");
+    return fileTypeOf(name) == FileType::Subtitles;
 }
 
 std::optional<Document> readSubtitles(std::string_view bytes, std::string_view name,
