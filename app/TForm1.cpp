@@ -349,13 +349,14 @@ void TForm1::Button2Click() {
                 auto text = std::make_shared<const std::string>(ui::editorCheckText(job->rawText));
                 job->rawText = QString();
                 // The misspelt words are found beside the check, on a
-                // thread of their own.
+                // thread of their own; without suggestions, which cost the
+                // dictionary tens of milliseconds a word.
                 std::jthread words;
                 if (job->speller != nullptr) {
                     words = std::jthread([job, text] {
                         try {
                             job->misspelt = reports::spellingFindings(
-                                spelling::findMisspellings(*text, *job->speller));
+                                spelling::findMisspellings(*text, *job->speller, false));
                         } catch (const std::exception&) {
                             job->speller = nullptr;  // no count rather than a wrong one
                         }

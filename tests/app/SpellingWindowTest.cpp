@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -34,6 +35,9 @@ using tavrik::app::SpellingUnderliner;
 
 namespace {
 
+// How many times a SmallDictionary was asked for suggestions.
+std::atomic<int> suggestCalls{0};
+
 // Knows the words of kKnown; suggests "молоко" for anything else.
 class SmallDictionary : public tavrik::spelling::Dictionary {
   public:
@@ -42,7 +46,10 @@ class SmallDictionary : public tavrik::spelling::Dictionary {
                                                      "Второй", "Конец", "ещё",  "слово"};
         return kKnown.contains(word);
     }
-    std::vector<std::string> suggest(const std::string&) override { return {"молоко", "мыло"}; }
+    std::vector<std::string> suggest(const std::string&) override {
+        ++suggestCalls;
+        return {"молоко", "мыло"};
+    }
 };
 
 std::shared_ptr<tavrik::spelling::Speller> smallSpeller() {
@@ -260,6 +267,7 @@ class SpellingWindowTest : public QObject, tavrik::test::WindowFixture {
     // the report; the found place's red mark and the underlines show together.
     void checkTellsTheCountAndKeepsTheUnderlines() {
         openWithSmallDictionary();
+        suggestCalls = 0;
         setText(
             QStringLiteral("00:00:10 Первый малако.\n00:01:00 Второй сллово.\n00:00:30 Конец."));
         QTRY_COMPARE(underlinedWords(*editor()).size(), 2);
@@ -267,10 +275,14 @@ class SpellingWindowTest : public QObject, tavrik::test::WindowFixture {
         QTest::mouseClick(control<QPushButton>("Button2"), Qt::LeftButton);
         QVERIFY(finished.wait());
         QCOMPARE(form_->statusBar()->panelText(0), QStringLiteral("Слов с ошибками: 2"));
+        // Suggestions take the dictionary tens of milliseconds a word: the
+        // check never waits for them, its report names the words alone.
+        QCOMPARE(suggestCalls.load(), 0);
         const auto& extras = form_->reportCommands()->extraFindings();
         QCOMPARE(extras.size(), std::size_t{2});
         QCOMPARE(extras[0].kind.code, std::string_view("spelling"));
         QCOMPARE(extras[0].word, std::string("малако"));
+        QCOMPARE(extras[0].message, std::string("Возможна ошибка: «малако»"));
         QCOMPARE(extras[1].line, std::uint64_t{2});
 
         form_->reportCommands()->nextFindingAction()->trigger();
