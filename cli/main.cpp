@@ -96,8 +96,9 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
         extras = tavrik::reports::pastEndFindings(result, *invocation.recordingLength);
     }
     if (sink.speller != nullptr) {
-        std::vector<tavrik::reports::ExtraFinding> misspelt = tavrik::reports::spellingFindings(
-            tavrik::spelling::findMisspellings(input.text(), *sink.speller));
+        std::vector<tavrik::reports::ExtraFinding> misspelt =
+            tavrik::reports::spellingFindings(tavrik::spelling::findMisspellings(
+                input.text(), *sink.speller, tavrik::reports::showsPlaces(invocation.format)));
         std::move(misspelt.begin(), misspelt.end(), std::back_inserter(extras));
     }
     if (any(invocation.checks)) {
