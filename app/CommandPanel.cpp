@@ -115,6 +115,7 @@ CheckOptions CommandPanel::options() const {
                                                : Separator::Colon;
     options.frameNumbers = checkBox1_->isChecked();
     options.threshold = threshold_->value();
+    options.fps = frameRate_;
     return options;
 }
 

@@ -41,6 +41,8 @@ class CommandPanel : public QFrame {
 
     // The check options as the controls hold them now.
     CheckOptions options() const;
+    // The frame rate of frame numbers, chosen in "Проверки…".
+    void setFrameRate(std::int32_t fps) { frameRate_ = fps; }
     void setSeparator(Separator separator);
 
     // Shows or hides the six option controls (not CheckBox3), in their order.
@@ -65,6 +67,7 @@ class CommandPanel : public QFrame {
     IntegerEdit* threshold_ = nullptr;
     QToolButton* speedButton1_ = nullptr;
     QToolButton* speedButton2_ = nullptr;
+    std::int32_t frameRate_ = kDefaultFrameRate;
 };
 
 }  // namespace tavrik::app

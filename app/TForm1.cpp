@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "CharCounter.h"
+#include "CheckCommands.h"
 #include "CommandPanel.h"
 #include "DocumentCommands.h"
 #include "EditorHighlights.h"
@@ -168,11 +169,15 @@ void TForm1::buildLayout() {
     documents_ = new DocumentCommands(*this, *memo2_);
     player_ = new PlayerCommands(*this, *memo2_, [this] { return panel1_->options(); });
     fixCommands_ = new FixCommands(*this, *memo2_);
+    checkCommands_ = new CheckCommands(*this, [this] { return settingsPath_; });
+    // The choices hold from the next check on (F5 after a check).
+    connect(checkCommands_, &CheckCommands::changed, this,
+            [this] { panel1_->setFrameRate(checkCommands_->frameRate()); });
     memo2_->setMenuCommands(
         QList<QAction*>{documents_->openAction(), documents_->openInEncodingAction(),
                         documents_->saveAction(), documents_->saveAsAction(),
                         documents_->saveCorrectionsAction(), documents_->checkAgainAction(),
-                        fixCommands_->fixAction()} +
+                        fixCommands_->fixAction(), checkCommands_->checksAction()} +
         player_->editorActions());
     reportCommands_ = new ReportCommands(this);
     connect(reportCommands_, &ReportCommands::checkAgainFirst, this, [this] {
@@ -245,6 +250,7 @@ void TForm1::FormCreate() {
     // Each step reports its own error; the window opens whatever happens.
     guarded([this] { loadSettings(); });
     guarded([this] { player_->loadSettings(settingsPath_); });
+    guarded([this] { panel1_->setFrameRate(checkCommands_->frameRate()); });
     Button3Click();
 }
 
@@ -304,6 +310,7 @@ void TForm1::FormDestroy() {
         player_->saveSettings(settingsPath_);
         fixCommands_->writeSettings(settingsPath_);
         spelling_->writeSettings(settingsPath_);
+        checkCommands_->writeSettings(settingsPath_);
     } catch (const std::exception& error) {
         showErrorBox(nullptr, QString::fromUtf8(error.what()));
     }
@@ -505,6 +512,12 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
         hints.append(SpellingUnderliner::misspeltHint(misspelt->size()));
         std::move(misspelt->begin(), misspelt->end(), std::back_inserter(extras));
     }
+    std::vector<reports::ExtraFinding> checked = checkCommands_->findings(*result);
+    if (const QString count = CheckCommands::countText(checked); !count.isEmpty()) {
+        hints.append(count);
+    }
+    std::move(checked.begin(), checked.end(), std::back_inserter(extras));
+    table->resultsModel()->setTypoHints(checkCommands_->checks().typo);
     if (!extras.empty()) {
         reportCommands_->setExtraFindings(std::move(extras));
     }
@@ -662,9 +675,10 @@ void TForm1::connectTable(ui::ResultsTable* table) {
     // The popup menu: "Скопировать", then the window's commands.
     reportCommands_->setTable(table);
     player_->setTable(table);
-    table->addMenuCommands(QList<QAction*>{documents_->checkAgainAction()} +
-                           reportCommands_->actions() + player_->tableActions() +
-                           QList<QAction*>{fixCommands_->fixAction()});
+    table->addMenuCommands(
+        QList<QAction*>{documents_->checkAgainAction()} + reportCommands_->actions() +
+        player_->tableActions() +
+        QList<QAction*>{fixCommands_->fixAction(), checkCommands_->checksAction()});
 }
 
 void TForm1::CheckBox3Click() {

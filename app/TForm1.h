@@ -13,6 +13,8 @@
 //   DocumentCommands          open, save, check again in place, the title and
 //                             the unsaved-changes question.
 //   FixCommands               "Исправить…": the corrections previewed and applied.
+//   CheckCommands             "Проверки…": the further checks, their findings in
+//                             the reports and their count in panel 0.
 //   ReportCommands            the report to save and the walk from finding to
 //                             finding (F8), keys of the window and items of the
 //                             table's popup menu.
@@ -58,6 +60,7 @@ class ResultsTable;
 
 namespace tavrik::app {
 
+class CheckCommands;
 class CommandPanel;
 class DocumentCommands;
 class FixCommands;
@@ -122,6 +125,7 @@ class TForm1 : public QWidget {
     PlayerCommands* playerCommands() const { return player_; }
     FixCommands* fixCommands() const { return fixCommands_; }
     SpellingUnderliner* spelling() const { return spelling_; }
+    CheckCommands* checkCommands() const { return checkCommands_; }
 
   signals:
     // A check has ended: its results are shown, or its stop has been told.
@@ -180,6 +184,7 @@ class TForm1 : public QWidget {
     PlayerCommands* player_ = nullptr;
     FixCommands* fixCommands_ = nullptr;
     SpellingUnderliner* spelling_ = nullptr;
+    CheckCommands* checkCommands_ = nullptr;
 
     std::int64_t backwardCount_ = 0;
     std::int64_t longCount_ = 0;

@@ -1,5 +1,7 @@
 #include "ResultsModel.h"
 
+#include "tavrik/checks.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -50,6 +52,16 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
                 return {};
             }
             return QVariant::fromValue(static_cast<qlonglong>(*difference));
+        }
+        case Qt::ToolTipRole: {
+            if (!typoHints_ || index.column() > 1) {
+                return {};
+            }
+            const auto typo = suggestTypo(*result_, row);
+            if (!typo || typo->entry != row + static_cast<std::size_t>(index.column())) {
+                return {};
+            }
+            return QString::fromStdString(typoHint(*typo));
         }
         case RowKindRole:
             return static_cast<int>(result_->rowKind(row));

@@ -25,6 +25,10 @@ class ResultsModel : public QAbstractTableModel {
     void setResult(std::shared_ptr<const CheckResult> result, bool highlightLong = false,
                    std::int32_t threshold = 60);
     const CheckResult* result() const { return result_.get(); }
+    // With typo hints on, the cell of a bad interval's timecode that was
+    // most likely mistyped has "возможно, 01:02:03" as its tooltip; its
+    // text stays.
+    void setTypoHints(bool on) { typoHints_ = on; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,6 +39,7 @@ class ResultsModel : public QAbstractTableModel {
     std::shared_ptr<const CheckResult> result_;
     bool highlightLong_ = false;
     std::int32_t threshold_ = 60;
+    bool typoHints_ = false;
 };
 
 }  // namespace tavrik::ui
