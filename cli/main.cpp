@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -92,21 +93,33 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
     report.encoding = tavrik::files::encodingName(input.encoding());
     report.warnings = input.warnings();
     std::vector<tavrik::reports::ExtraFinding> extras;
+    std::vector<tavrik::reports::ExtraKind> kinds;
     if (invocation.recordingLength) {
+        kinds.push_back(tavrik::reports::kPastEndKind);
         extras = tavrik::reports::pastEndFindings(result, *invocation.recordingLength);
     }
     if (sink.speller != nullptr) {
+        kinds.push_back(tavrik::reports::kSpellingKind);
         std::vector<tavrik::reports::ExtraFinding> misspelt =
             tavrik::reports::spellingFindings(tavrik::spelling::findMisspellings(
                 input.text(), *sink.speller, tavrik::reports::showsPlaces(invocation.format)));
         std::move(misspelt.begin(), misspelt.end(), std::back_inserter(extras));
     }
     if (any(invocation.checks)) {
+        for (const auto& [chosen, kind] :
+             {std::pair{invocation.checks.typo, tavrik::reports::kTypoKind},
+              std::pair{invocation.checks.density, tavrik::reports::kDensityKind},
+              std::pair{invocation.checks.otherForm, tavrik::reports::kOtherFormKind}}) {
+            if (chosen) {
+                kinds.push_back(kind);
+            }
+        }
         std::vector<tavrik::reports::ExtraFinding> checked =
             tavrik::reports::checkFindings(result, invocation.checks);
         std::move(checked.begin(), checked.end(), std::back_inserter(extras));
     }
     report.extras = extras;
+    report.extraKinds = kinds;
     sink.writer->add(report);
     return tavrik::isClean(result) && report.extras.empty() ? kClean : kFindings;
 }

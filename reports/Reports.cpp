@@ -154,7 +154,14 @@ void writeJson(Output& out, const FileReport& report) {
     }
 
     out << "],\"counters\":{\"backward\":" << static_cast<long long>(result.backwardCount)
-        << ",\"long\":" << static_cast<long long>(result.longCount) << "},\"scan\":";
+        << ",\"long\":" << static_cast<long long>(result.longCount) << '}';
+    for (const ExtraKind& kind : report.extraKinds) {
+        const auto found = std::count_if(
+            report.extras.begin(), report.extras.end(),
+            [&kind](const ExtraFinding& extra) { return extra.kind.code == kind.code; });
+        out << ",\"" << kind.code << "\":" << static_cast<long long>(found);
+    }
+    out << ",\"scan\":";
     if (result.completed()) {
         out << '{';
         for (std::size_t i = 0; i < kScanFields.size(); ++i) {

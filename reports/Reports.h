@@ -41,6 +41,9 @@ struct FileReport {
     // the formats that list findings; the summary and the table's rows never
     // count them. In any order; none leaves every format as it was.
     std::span<const ExtraFinding> extras{};
+    // The extra kinds that were looked for: json counts the findings of each
+    // beside "counters" ("spelling": 2), found or not.
+    std::span<const ExtraKind> extraKinds{};
 };
 
 // How a CSV report is written: tavrik-check's, for scripts, keeps the kinds'

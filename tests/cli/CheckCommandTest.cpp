@@ -720,7 +720,9 @@ class CheckCommandTest : public QObject {
                                     "(00:00:30)\n";
         QVERIFY2(run.out.contains(expected), run.out);
         const Run longer = runCheck({"--length", "1:00:00", "--format", "json", input});
-        QVERIFY(!longer.out.contains("past-end"));
+        QVERIFY2(
+            !longer.out.contains("\"kind\":\"past-end\"") && longer.out.contains("\"past-end\":0,"),
+            longer.out);
         QCOMPARE(runCheck({"--format", "lines", input}).out,
                  runCheck({"--length", "2:00:00", "--format", "lines", input}).out);
         QCOMPARE(runCheck({"--length", "00:61:00", input}).exitCode, 2);
@@ -773,6 +775,8 @@ class CheckCommandTest : public QObject {
         }
         QCOMPARE(typo["line"].toInt(), 3);
         QCOMPARE(typo["message"].toString(), QStringLiteral("возможно, 01:02:03"));
+        QCOMPARE(objects[0]["typo"].toInt(), 1);  // counted; the kinds not asked for are not
+        QVERIFY(!objects[0].contains(QStringLiteral("density")));
         QVERIFY(runCheck({"--checks", "other-form", "--format", "csv", input})
                     .out.contains(",4,16,other-form,"));
         QVERIFY(runCheck({"--checks", "typo", "--format", "html", input})
@@ -840,6 +844,9 @@ class CheckCommandTest : public QObject {
             QJsonDocument::fromJson(json.out).object()["findings"].toArray();
         QCOMPARE(findings.size(), 2);
         QCOMPARE(findings[0].toObject()["kind"].toString(), QStringLiteral("backward"));
+        // Counted beside the check's own counters.
+        QVERIFY2(json.out.contains("\"counters\":{\"backward\":1,\"long\":0},\"spelling\":1,"),
+                 json.out);
         const QJsonObject word = findings[1].toObject();
         QCOMPARE(word["kind"].toString(), QStringLiteral("spelling"));
         QCOMPARE(word["word"].toString(), QStringLiteral("малако"));
