@@ -103,7 +103,6 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
     options.separator = invocation.options.separator;
     options.frameNumbers = invocation.options.frameNumbers;
     options.places = false;
-    std::string diff;
     if (*kind != files::DocumentKind::Text) {
         // A document's text, in lines ending at LF as a diff shows them.
         const std::string lines = withLineFeeds(text);
@@ -111,8 +110,7 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
         if (fixes.empty()) {
             return kNothing;
         }
-        appendUnifiedDiff(diff, name, lines, fixes);
-        out << diff;
+        writeUnifiedDiff(out, name, lines, fixes);
         return kFixed;
     }
     const std::vector<Fix> fixes = proposeFixes(text, options);
@@ -128,8 +126,7 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
         const std::string corrected = applyFixes(bytes, *changes);
         return writeInPlace(name, corrected, error) ? kFixed : fail(name, error);
     }
-    appendUnifiedDiff(diff, name, bytes, *changes);
-    out << diff;
+    writeUnifiedDiff(out, name, bytes, *changes);
     return kFixed;
 }
 

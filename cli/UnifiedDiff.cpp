@@ -16,11 +16,10 @@ struct ChangedLine {
     std::string fresh;
 };
 
-void appendLine(std::string& out, char mark, std::string_view line) {
-    out += mark;
-    out.append(line);
+void appendLine(reports::Output& out, char mark, std::string_view line) {
+    out << mark << line;
     if (!line.ends_with('\n')) {
-        out += "\n\\ No newline at end of file\n";
+        out << "\n\\ No newline at end of file\n";
     }
 }
 
@@ -40,7 +39,8 @@ std::string range(std::size_t first, std::size_t count) {
 }
 
 // The context lines from `begin` up to `end` (a line start), each marked.
-void appendContext(std::string& out, std::string_view text, std::size_t begin, std::size_t end) {
+void appendContext(reports::Output& out, std::string_view text, std::size_t begin,
+                   std::size_t end) {
     while (begin < end) {
         const std::size_t next = lineEnd(text, begin);
         appendLine(out, ' ', text.substr(begin, next - begin));
@@ -50,8 +50,8 @@ void appendContext(std::string& out, std::string_view text, std::size_t begin, s
 
 }  // namespace
 
-void appendUnifiedDiff(std::string& out, std::string_view name, std::string_view before,
-                       const std::vector<Fix>& changes, int context) {
+void writeUnifiedDiff(reports::Output& out, std::string_view name, std::string_view before,
+                      const std::vector<Fix>& changes, int context) {
     // The changed lines, each with its changes made.
     std::vector<ChangedLine> lines;
     std::size_t counted = 0;  // the text before it has been counted up to here
@@ -80,7 +80,7 @@ void appendUnifiedDiff(std::string& out, std::string_view name, std::string_view
         return;
     }
     const auto around = static_cast<std::size_t>(std::max(context, 0));
-    out.append("--- a/").append(name).append("\n+++ b/").append(name).append("\n");
+    out << "--- a/" << name << "\n+++ b/" << name << "\n";
     for (std::size_t first = 0; first < lines.size();) {
         // A hunk takes every changed line whose context meets the one before.
         std::size_t last = first;
@@ -101,8 +101,7 @@ void appendUnifiedDiff(std::string& out, std::string_view name, std::string_view
             ++endNumber;
         }
         const std::size_t count = endNumber - startNumber;
-        out.append("@@ -").append(range(startNumber, count));
-        out.append(" +").append(range(startNumber, count)).append(" @@\n");
+        out << "@@ -" << range(startNumber, count) << " +" << range(startNumber, count) << " @@\n";
         std::size_t pos = begin;
         for (std::size_t k = first; k <= last;) {
             appendContext(out, before, pos, lines[k].begin);
