@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
 
 #include "rules.h"
 #include "tavrik/textplace.h"
 #include "timecode.h"
-#include "utf8.h"
 
 namespace tavrik {
 
@@ -27,21 +25,21 @@ std::optional<std::int32_t> valueOf(std::string_view entry, const CheckOptions& 
 }
 
 // Every digit string one typing slip away from `digits`.
-std::set<std::string> slipsOf(const std::string& digits) {
-    std::set<std::string> out;
+std::vector<std::string> slipsOf(const std::string& digits) {
+    std::vector<std::string> out;
     const std::size_t n = digits.size();
     for (std::size_t i = 0; i < n; ++i) {
         for (char d = '0'; d <= '9'; ++d) {
             if (d != digits[i]) {
                 std::string s = digits;
                 s[i] = d;
-                out.insert(s);
+                out.push_back(std::move(s));
             }
         }
         if (i + 1 < n && digits[i] != digits[i + 1]) {
             std::string s = digits;
             std::swap(s[i], s[i + 1]);
-            out.insert(s);
+            out.push_back(std::move(s));
         }
         // A digit missing at i: the typed digits from i on moved left, the
         // last one typed is extra.
@@ -49,7 +47,7 @@ std::set<std::string> slipsOf(const std::string& digits) {
             std::string s = digits.substr(0, i);
             s.push_back(d);
             s.append(digits, i, n - i - 1);
-            out.insert(s);
+            out.push_back(std::move(s));
         }
         // A digit doubled at i: the typed digits after it moved right, the
         // last one intended is lost.
@@ -58,11 +56,13 @@ std::set<std::string> slipsOf(const std::string& digits) {
                 std::string s = digits.substr(0, i + 1);
                 s.append(digits, i + 2, std::string::npos);
                 s.push_back(d);
-                out.insert(s);
+                out.push_back(std::move(s));
             }
         }
     }
-    out.erase(digits);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    out.erase(std::remove(out.begin(), out.end(), digits), out.end());
     return out;
 }
 
@@ -91,7 +91,23 @@ void candidatesFor(const CheckResult& result, std::size_t entry, std::vector<Can
             digits.push_back(c);
         }
     }
+    // In the main shape (hh S mm S ss, and S ff) a slip's value is its first
+    // six digits': those outside the neighbours are dropped before the
+    // check's own rule reads the rest.
+    const std::size_t shape = detail::trimmed(typed).size();
+    const bool mainShape =
+        (shape == 8 && digits.size() == 6) || (shape == 11 && digits.size() == 8);
+    const auto two = [](const std::string& s, std::size_t at) {
+        return (s[at] - '0') * 10 + (s[at + 1] - '0');
+    };
     for (const std::string& slip : slipsOf(digits)) {
+        if (mainShape) {
+            const std::int64_t quick =
+                std::int64_t{two(slip, 0)} * 3600 + two(slip, 2) * 60 + two(slip, 4);
+            if (quick < before || quick > after) {
+                continue;
+            }
+        }
         std::string text(typed);
         std::size_t k = 0;
         for (char& c : text) {
@@ -244,8 +260,10 @@ std::vector<ExtraFinding> densityFindings(const CheckResult& result, const Densi
         const std::size_t begin = places[row] + result.timecode(row).size();
         const std::size_t end = std::max(begin, places[row + 1]);
         std::int64_t characters = 0;
-        for (std::size_t pos = begin; pos < end; pos += utf8::charLength(text, pos)) {
-            characters += text[pos] != '\r' && text[pos] != '\n';
+        // Characters are the bytes that start one (not 10xxxxxx).
+        for (std::size_t pos = begin; pos < end; ++pos) {
+            const auto c = static_cast<unsigned char>(text[pos]);
+            characters += (c & 0xC0U) != 0x80U && c != '\r' && c != '\n';
         }
         const double cps = static_cast<double>(characters) / static_cast<double>(seconds);
         std::string message;
