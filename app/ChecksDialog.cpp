@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,6 +19,7 @@ QDoubleSpinBox* cpsBox(double value, const QString& name, QWidget* parent) {
     box->setRange(0.0, 1000.0);
     box->setDecimals(1);
     box->setSuffix(QStringLiteral(" симв./с"));
+    box->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     box->setValue(value);
     return box;
 }

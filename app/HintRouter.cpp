@@ -37,8 +37,9 @@ void HintRouter::refresh() {
 
 bool HintRouter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::StatusTip:
         case QEvent::ToolTip:
+            return !watched->property(kShowsToolTips).toBool();
+        case QEvent::StatusTip:
         case QEvent::WhatsThis:
             return true;
         case QEvent::MouseMove:

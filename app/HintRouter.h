@@ -22,6 +22,10 @@ class HintRouter : public QObject {
     explicit HintRouter(QObject* parent = nullptr);
     ~HintRouter() override;
 
+    // A widget with this property true shows its own tooltips (the results
+    // table's hints of a likely typo); every other tooltip is held back.
+    static constexpr const char* kShowsToolTips = "showsToolTips";
+
     // The hint of `widget` or of its nearest parent with one; empty for none.
     static QString hintOf(const QWidget* widget);
 

@@ -674,6 +674,7 @@ void TForm1::connectTable(ui::ResultsTable* table) {
     QWidget::setTabOrder(panel1_->radioButton3(), table);
     // The popup menu: "Скопировать", then the window's commands.
     reportCommands_->setTable(table);
+    table->viewport()->setProperty(HintRouter::kShowsToolTips, true);
     player_->setTable(table);
     table->addMenuCommands(
         QList<QAction*>{documents_->checkAgainAction()} + reportCommands_->actions() +

@@ -3,15 +3,18 @@
 // they are kept in Settings.ini only once chosen, and the frame rate holds
 // for the check.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <memory>
 
 #include "AppFont.h"
@@ -154,6 +157,14 @@ class CheckCommandsTest : public QObject {
         QCOMPARE(table()->model()->index(2, 0).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("возможно, 01:02:03"));
         QVERIFY(!table()->model()->index(1, 0).data(Qt::ToolTipRole).isValid());
+        // The window holds other tooltips back; the table's are shown.
+        const QRect cell = table()->visualRect(table()->model()->index(1, 1));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        table()->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table()->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("возможно, 01:02:03"));
+        QToolTip::hideText();
         const QString withChecks = report();
         QVERIFY2(withChecks.contains(QStringLiteral("возможно, 01:02:03")), qPrintable(withChecks));
         QVERIFY(withChecks.contains(QStringLiteral("00.05.06")));
