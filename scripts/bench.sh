@@ -27,3 +27,6 @@ BUILD_DIR="$build" bash scripts/bench-lines.sh
 
 echo "== tavrik-check --fix against --format summary"
 BUILD_DIR="$build" bash scripts/bench-fix.sh
+
+echo "== tavrik-check --checks all against --format lines"
+BUILD_DIR="$build" bash scripts/bench-checks.sh
