@@ -44,6 +44,17 @@ QByteArray replacePackageMember(const QByteArray& package, const char* name,
     }
     zip_source_keep(buffer.get());  // the archive takes a reference; we keep ours to read it back
 
+    // Written over an unchanged beginning, libzip 1.7 clones the source's
+    // buffer and then frees the caller's bytes with it (an invalid free).
+    // The first member marked changed (its own time set again) makes it
+    // write the whole archive anew; its bytes and method stay as they were.
+    zip_stat_t first;
+    zip_stat_init(&first);
+    if (zip_stat_index(archive.get(), 0, 0, &first) < 0 ||
+        zip_file_set_mtime(archive.get(), 0, first.mtime, 0) < 0) {
+        zipFailed("first", zip_get_error(archive.get()));
+    }
+
     const zip_int64_t index = zip_name_locate(archive.get(), name, 0);
     if (index < 0) {
         zipFailed(name, zip_get_error(archive.get()));
