@@ -25,7 +25,9 @@
 #include "DocxPatcher.h"
 #include "FileDialogs.h"
 #include "FileReader.h"
+#include "FileTypes.h"
 #include "MessageBoxes.h"
+#include "OdtPatcher.h"
 #include "RussianMessages.h"
 #include "SourceEditor.h"
 #include "SubtitleReader.h"
@@ -54,7 +56,7 @@ QAction* makeAction(QObject* parent, const QString& text, const QString& name,
 constexpr char kPathProperty[] = "tavrikFilePath";
 constexpr char kFormatProperty[] = "tavrikFileFormat";
 // What Ctrl+S needs to keep the file whole: the file holds more than the
-// editor shows; an opened .docx's package and the text it was opened (or
+// editor shows; an opened .docx or .odt package and the text it was opened (or
 // last saved) with; the file's size and time then.
 constexpr char kRichProperty[] = "tavrikFileRich";
 constexpr char kPackageProperty[] = "tavrikFilePackage";
@@ -85,6 +87,15 @@ QString correctionsAuthor() {
     }
 #endif
     return name.isEmpty() ? DocumentCommands::kTitle : name;
+}
+
+// An opened document's package with the edits that make `opened` into
+// `edited` (DocxPatcher.h, OdtPatcher.h).
+QByteArray patchPackage(SaveFormat format, const QByteArray& package, const QString& opened,
+                        const QString& edited,
+                        const std::optional<documents::TrackedChanges>& tracked) {
+    return format == SaveFormat::Odt ? documents::patchOdt(package, opened, edited, tracked)
+                                     : documents::patchDocx(package, opened, edited, tracked);
 }
 
 // The one local file of a drag, or empty.
@@ -231,7 +242,7 @@ void DocumentCommands::rememberSource(const QString& path, SaveFormat format) {
         return;
     }
     document->setProperty(kRichProperty, true);
-    if (format == SaveFormat::Docx) {
+    if (format == SaveFormat::Docx || format == SaveFormat::Odt) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             rememberPackage(file.readAll(), path);
@@ -381,11 +392,11 @@ bool DocumentCommands::save() {
     QTextDocument* document = editor_.document();
     const QVariant package = document->property(kPackageProperty);
     QString reason;
-    if (format_ == SaveFormat::Docx && package.isValid()) {
+    if ((format_ == SaveFormat::Docx || format_ == SaveFormat::Odt) && package.isValid()) {
         try {
-            const QByteArray bytes = documents::patchDocx(
-                package.toByteArray(), document->property(kSourceTextProperty).toString(),
-                documents::documentParagraphText(*document));
+            const QByteArray bytes = patchPackage(
+                format_, package.toByteArray(), document->property(kSourceTextProperty).toString(),
+                documents::documentParagraphText(*document), std::nullopt);
             documents::saveBytes(bytes, path_);
             setFile(path_, format_);
             rememberPackage(bytes, path_);
@@ -399,8 +410,6 @@ bool DocumentCommands::save() {
     } else if (document->property(kRichProperty).toBool()) {
         reason = format_ == SaveFormat::Html
                      ? QStringLiteral("страницу .html Tavrik записывает заново из текста редактора")
-                 : format_ == SaveFormat::Odt
-                     ? QStringLiteral("документ .odt Tavrik записывает заново из текста редактора")
                      : QStringLiteral("документ не удалось прочитать заново");
     }
     if (!reason.isEmpty()) {
@@ -424,8 +433,9 @@ bool DocumentCommands::saveWithCorrections() {
     }
     const QFileInfo info(path_);
     const QString target = askWhereToSaveCorrections(
-        &form_,
-        info.dir().filePath(info.completeBaseName() + QStringLiteral(" (исправления).docx")));
+        &form_, files::withExtension(
+                    info.dir().filePath(info.completeBaseName() + QStringLiteral(" (исправления)")),
+                    format_ == SaveFormat::Odt ? files::FileType::Odt : files::FileType::Docx));
     if (target.isEmpty()) {
         return false;
     }
@@ -435,8 +445,8 @@ bool DocumentCommands::saveWithCorrections() {
     }
     QByteArray bytes;
     try {
-        bytes = documents::patchDocx(
-            package.toByteArray(), document->property(kSourceTextProperty).toString(),
+        bytes = patchPackage(
+            format_, package.toByteArray(), document->property(kSourceTextProperty).toString(),
             documents::documentParagraphText(*document),
             documents::TrackedChanges{correctionsAuthor(), QDateTime::currentDateTimeUtc()});
         documents::saveBytes(bytes, target);

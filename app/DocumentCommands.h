@@ -9,18 +9,18 @@
 //   "Сохранить текст"        Ctrl+S  to the open file, in its format; without
 //                                    one, as "Сохранить текст как…".
 //   "Сохранить текст как…"   Ctrl+Shift+S  a file dialog for place and type.
-//   "Сохранить с исправлениями…"  Ctrl+Shift+E  an opened .docx with each
+//   "Сохранить с исправлениями…"  Ctrl+Shift+E  an opened .docx or .odt with each
 //                                    edit since it was opened as a tracked
 //                                    change (author: the user's name), to a
 //                                    file chosen in a dialog.
 //   "Проверить снова"        F5      results mode: checks the editor's text
 //                                    again with the options of the last check.
 //
-// Ctrl+S saves an opened .docx back into its own package: the edits go in
-// where their text stands and every other part stays as it was
-// (documents/DocxPatcher.h). Where an edit cannot go in without losing what
-// the editor does not show, and for an opened .odt or .html (written anew
-// from the editor's text), Ctrl+S first asks: "Сохранить как…",
+// Ctrl+S saves an opened .docx or .odt back into its own package: the edits
+// go in where their text stands and every other part stays as it was
+// (documents/DocxPatcher.h, OdtPatcher.h). Where an edit cannot go in
+// without losing what the editor does not show, and for an opened .html
+// (written anew from the editor's text), Ctrl+S first asks: "Сохранить как…",
 // "Перезаписать" or "Отмена". A file changed on disk since it was opened or
 // saved is overwritten only when the user says so.
 //
@@ -108,7 +108,7 @@ class DocumentCommands : public QObject {
     void setFile(const QString& path, documents::SaveFormat format);
     bool saveTo(const QString& path, documents::SaveFormat format);
     // What the opened file holds beyond the editor's text, kept on the
-    // document for Ctrl+S; `package` a .docx's bytes as read or saved.
+    // document for Ctrl+S; `package` a .docx's or .odt's bytes as read or saved.
     void rememberSource(const QString& path, documents::SaveFormat format);
     void rememberPackage(const QByteArray& package, const QString& path);
     void forgetSource();

@@ -225,11 +225,14 @@ QString askWhereToSaveCorrections(QWidget* parent, const QString& suggestedPath)
     if (correctionsHook()) {
         return correctionsHook()(suggestedPath);
     }
+    // The type of the opened document, whose package it is.
+    const bool odt = files::fileTypeOf(suggestedPath) == files::FileType::Odt;
     QString path = QFileDialog::getSaveFileName(
         parent, QStringLiteral("Сохранить с исправлениями"), suggestedPath,
-        files::dialogFilter("Документ Word с исправлениями", files::FileType::Docx));
+        odt ? files::dialogFilter("Документ ODF с исправлениями", files::FileType::Odt)
+            : files::dialogFilter("Документ Word с исправлениями", files::FileType::Docx));
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
-        path = files::withExtension(path, files::FileType::Docx);
+        path = files::withExtension(path, odt ? files::FileType::Odt : files::FileType::Docx);
     }
     return path;
 }

@@ -1,6 +1,6 @@
 // Ctrl+S on an opened document keeps what the editor does not show: a .docx
-// is saved back into its own package; an edit that cannot go in whole, and
-// an .odt or .html that would be written anew, are asked about first; a
+// or an .odt is saved back into its own package; an edit that cannot go in
+// whole, and an .html that would be written anew, are asked about first; a
 // file changed on disk is overwritten only when the user says so;
 // "Сохранить с исправлениями…" writes the edits as tracked changes.
 #include <zip.h>
@@ -129,9 +129,9 @@ class DocumentSaveBackTest : public QObject {
         cursor.deleteChar();
     }
     // The text of a .docx as the window opens it.
-    static QString documentText(const QByteArray& package) {
+    static QString documentText(const QByteArray& package, const char* name = "x.docx") {
         QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("x.docx"));
+        const QString file = dir.filePath(QString::fromLatin1(name));
         writeFile(file, package);
         TForm1 other(dir.filePath(QStringLiteral("Settings.ini")));
         other.documents()->openFile(file);
@@ -226,6 +226,49 @@ class DocumentSaveBackTest : public QObject {
         QCOMPARE(documentText(again), tavrik::documents::documentParagraphText(*document()));
     }
 
+    // An .odt: every member but content.xml as it was; an edit that cannot
+    // go in (two table cells joined) is asked about; corrections go in as
+    // tracked changes.
+    void odtIsSavedBackIntoItsOwnPackage() {
+        const QByteArray original = openFixture("libreoffice.odt", "interview.odt");
+        edit(QStringLiteral("коллеги"), QStringLiteral("друзья"));
+        const QString edited = tavrik::documents::documentParagraphText(*document());
+        key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(questions_.empty());
+        QVERIFY(boxes_.empty());
+        QVERIFY(!form_->isWindowModified());
+        const QByteArray saved = fileBytes(path("interview.odt"));
+        const auto before = members(original);
+        const auto after = members(saved);
+        QCOMPARE(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            QCOMPARE(after[i].first, before[i].first);
+            if (before[i].first != "content.xml") {
+                QVERIFY2(after[i].second == before[i].second, before[i].first.constData());
+            }
+        }
+        QCOMPARE(member(saved, "content.xml"),
+                 member(original, "content.xml").replace("коллеги", "друзья"));
+        QCOMPARE(documentText(saved, "x.odt"), edited);
+
+        joinAfter(QStringLiteral("ячейка один"));
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(questions_.size(), 1u);
+        QCOMPARE(fileBytes(path("interview.odt")), saved);
+        QVERIFY(form_->isWindowModified());
+        form_->editor()->undo();
+
+        edit(QStringLiteral("последний"), QStringLiteral("заключительный"));
+        correctionsAnswer_ = path("fixed.odt");
+        key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(boxes_.empty());
+        const QByteArray xml = member(fileBytes(path("fixed.odt")), "content.xml");
+        QVERIFY(xml.contains("<text:tracked-changes>"));
+        QVERIFY(xml.contains("<text:p text:style-name=\"Standard\">последний</text:p>"));
+        QCOMPARE(documentText(fileBytes(path("fixed.odt")), "x.odt"),
+                 tavrik::documents::documentParagraphText(*document()));
+    }
+
     void editThatCannotGoInAsksFirst_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("kept");
@@ -253,22 +296,9 @@ class DocumentSaveBackTest : public QObject {
         }
     }
 
-    void documentsWrittenAnewAskFirst_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("content");
-        QTest::newRow("html") << "page.html" << QByteArray("<p>текст<img src=\"a.png\"></p>");
-        QTest::newRow("odt") << "doc.odt" << QByteArray();
-    }
     void documentsWrittenAnewAskFirst() {
-        QFETCH(QString, name);
-        QFETCH(QByteArray, content);
-        if (content.isEmpty()) {
-            // An .odt as the program writes it.
-            QTextDocument odt;
-            odt.setPlainText(QStringLiteral("текст"));
-            tavrik::documents::saveDocument(odt, dir_->filePath(name), SaveFormat::Odt);
-            content = fileBytes(dir_->filePath(name));
-        }
+        const QString name = QStringLiteral("page.html");
+        const QByteArray content("<p>текст<img src=\"a.png\"></p>");
         writeFile(dir_->filePath(name), content);
         QVERIFY(form_->documents()->openFile(dir_->filePath(name)));
         edit(QStringLiteral("текст"), QStringLiteral("текст!"));
