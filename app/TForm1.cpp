@@ -521,9 +521,8 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
     if (!extras.empty()) {
         reportCommands_->setExtraFindings(std::move(extras));
     }
-    if (!hints.isEmpty()) {
-        statusBar_->setPanelText(0, hints.join(QStringLiteral("; ")));
-    }
+    // The counts of this check, or none: never those of the check before.
+    statusBar_->setPanelText(0, hints.join(QStringLiteral("; ")));
     resultsWaiting_ = true;  // results mode and the jump follow
 }
 

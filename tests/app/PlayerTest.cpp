@@ -213,6 +213,14 @@ class PlayerTest : public QObject, public tavrik::test::WindowFixture {
         QTRY_VERIFY(!finished.isEmpty());
         QCOMPARE(form_->statusBar()->panelText(0),
                  QStringLiteral("Тайм-кодов после конца записи: 2"));
+        // Checked again with nothing past the end: no count of the check before.
+        form_->resetToInputMode();
+        form_->editor()->selectAll();
+        form_->editor()->insertPlainText(QStringLiteral("00:00:01 а.\n00:00:02 б."));
+        finished.clear();
+        form_->Button2Click();
+        QTRY_VERIFY(!finished.isEmpty());
+        QCOMPARE(form_->statusBar()->panelText(0), QString());
     }
 
     void followMarksTheParagraphPlayed() {
