@@ -280,8 +280,9 @@ std::string csvHeader(const CsvStyle& csv) {
 }
 
 // One row per finding: file, line, column, kind and the five cells of the
-// finding's table row (empty where it has none). A stop without a place has
-// empty line and column.
+// finding's table row (empty where it has none; a finding of an extra kind
+// has its message in the first). A stop without a place has empty line and
+// column.
 void writeCsv(Output& out, const FileReport& report, const CsvStyle& csv) {
     const CheckResult& result = report.result;
     const char separator = csv.separator;
@@ -293,10 +294,13 @@ void writeCsv(Output& out, const FileReport& report, const CsvStyle& csv) {
             << static_cast<long long>(finding.column()) << separator;
         writeCsvField(out, csv.forPeople ? finding.title() : finding.code(), separator);
         const auto row = finding.row();
+        const ExtraFinding* extra = finding.extra();
         for (int column = 0; column < kColumnCount; ++column) {
             out << separator;
             if (row) {
                 writeCsvField(out, result.cell(*row, column), separator);
+            } else if (extra != nullptr && column == 0) {
+                writeCsvField(out, extra->message, separator);
             }
         }
         out << "\r\n";

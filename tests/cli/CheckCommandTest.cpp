@@ -861,7 +861,7 @@ class CheckCommandTest : public QObject {
 
         // The formats for people list it by its Russian name.
         const Run csv = runCheck({"--spelling", "--format", "csv", path});
-        QVERIFY2(csv.out.contains(",spelling,"), csv.out);
+        QVERIFY2(csv.out.contains(",spelling,\"Возможна ошибка: «малако» (варианты: "), csv.out);
         const Run html = runCheck({"--spelling", "--format", "html", path});
         QVERIFY2(html.out.contains("Орфография") && html.out.contains("малако"), html.out);
 
