@@ -120,7 +120,7 @@ void ReportCommands::saveReport() {
         const std::string name = documentPath_.isEmpty()
                                      ? std::string("Текст в окне Tavrik")
                                      : QFileInfo(documentPath_).fileName().toStdString();
-        reports::FileReport report{name, *result_, options_.threshold};
+        reports::FileReport report{name, *result_};
         report.highlightLong = highlightLong_;
         report.date = date;
         report.extras = extras_;

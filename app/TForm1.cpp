@@ -497,8 +497,8 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
     setStale(false);
 
     ui::ResultsTable* table = panel2_->table();
-    table->setResult(result, highlightLong, options.threshold);
-    panel2_->showSummary(*result, options.threshold);
+    table->setResult(result, highlightLong);
+    panel2_->showSummary(*result);
     reportCommands_->setCheck(result, options, highlightLong, documents_->filePath());
     std::vector<reports::ExtraFinding> extras;
     if (const auto length = player_->recordingLength()) {

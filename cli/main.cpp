@@ -88,7 +88,7 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
         checked = tavrik::runCheckOnView(input.text(), invocation.options);
     }
     const tavrik::CheckResult& result = *checked;
-    tavrik::reports::FileReport report{name, result, invocation.options.threshold};
+    tavrik::reports::FileReport report{name, result};
     report.date = sink.date;
     report.encoding = tavrik::files::encodingName(input.encoding());
     report.warnings = input.warnings();

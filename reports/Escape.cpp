@@ -132,13 +132,12 @@ std::string oneLineCaption(std::string_view caption) {
     }
 }
 
-RowColour rowColour(const CheckResult& result, std::size_t row, std::int32_t threshold,
-                    bool highlightLong) {
+RowColour rowColour(const CheckResult& result, std::size_t row, bool highlightLong) {
     const auto difference = result.difference(row);
     if (!difference) {
         return RowColour::None;
     }
-    switch (intervalMark(*difference, threshold, highlightLong)) {
+    switch (intervalMark(*difference, result.options.threshold, highlightLong)) {
         case IntervalMark::Long:
             return RowColour::Lime;
         case IntervalMark::Backward:
@@ -149,8 +148,8 @@ RowColour rowColour(const CheckResult& result, std::size_t row, std::int32_t thr
     return RowColour::None;
 }
 
-std::string optionsText(const CheckOptions& options, std::int32_t threshold) {
-    const std::string n = std::to_string(threshold);
+std::string optionsText(const CheckOptions& options) {
+    const std::string n = std::to_string(options.threshold);
     std::string text = "Разделитель: ";
     text += separatorName(options.separator);
     text += options.frameNumbers ? ", с номерами кадров" : ", без номеров кадров";

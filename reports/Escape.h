@@ -88,10 +88,9 @@ std::string oneLineCaption(std::string_view caption);
 // The colour the results table gives the row (lime wins where both hold,
 // as the table paints lime last).
 enum class RowColour : std::uint8_t { None, Red, Lime };
-RowColour rowColour(const CheckResult& result, std::size_t row, std::int32_t threshold,
-                    bool highlightLong);
+RowColour rowColour(const CheckResult& result, std::size_t row, bool highlightLong);
 
 // The options of a check in words: separator, frame numbers, threshold.
-std::string optionsText(const CheckOptions& options, std::int32_t threshold);
+std::string optionsText(const CheckOptions& options);
 
 }  // namespace tavrik::reports::detail

@@ -133,14 +133,14 @@ ReportHead reportHead(const FileReport& report) {
     const CheckResult& result = report.result;
     ReportHead head;
     head.name = reportName(report);
-    head.options = detail::optionsText(result.options, report.threshold);
+    head.options = detail::optionsText(result.options);
     if (report.highlightLong) {
         head.options += words::kHighlightNote;
     }
     head.date = report.date;
     head.completed = result.completed();
     if (head.completed) {
-        head.summary = summarize(result, report.threshold);
+        head.summary = summarize(result);
     } else {
         head.stop = stopMessage(result);
     }
@@ -165,8 +165,7 @@ void forEachReportRow(const FileReport& report,
         row.colour = detail::RowColour::None;
         if (tableRow) {
             row.interval = result.difference(*tableRow).has_value();
-            row.colour =
-                detail::rowColour(result, *tableRow, report.threshold, report.highlightLong);
+            row.colour = detail::rowColour(result, *tableRow, report.highlightLong);
             for (int column = 0; column < kColumnCount; ++column) {
                 row.cells[static_cast<std::size_t>(column)] = result.cell(*tableRow, column);
             }

@@ -28,11 +28,11 @@ struct RowMarks {
     bool longInterval = false;
 };
 
-RowMarks marksOf(const CheckResult& result, std::size_t row, std::int32_t threshold) {
+RowMarks marksOf(const CheckResult& result, std::size_t row) {
     RowMarks marks;
     if (const auto difference = result.difference(row)) {
         marks.backward = isBackward(*difference);
-        marks.longInterval = isLong(*difference, threshold);
+        marks.longInterval = isLong(*difference, result.options.threshold);
     }
     return marks;
 }
@@ -48,7 +48,7 @@ void writeText(Output& out, const FileReport& report) {
         return;
     }
 
-    const auto summary = summarize(result, report.threshold);
+    const auto summary = summarize(result);
     std::array<std::string, kSummaryRowCount> captions;
     std::size_t width = 0;
     for (std::size_t i = 0; i < summary.size(); ++i) {
@@ -72,7 +72,7 @@ void writeText(Output& out, const FileReport& report) {
             }
             writeVisible(out, result.cell(row, column));
         }
-        const RowMarks marks = marksOf(result, row, report.threshold);
+        const RowMarks marks = marksOf(result, row);
         if (marks.backward || marks.longInterval) {
             out << '\t';
             if (marks.backward) {

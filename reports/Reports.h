@@ -29,13 +29,12 @@ namespace tavrik::reports {
 enum class Format : std::uint8_t { Text, Json, Summary, Lines, Csv, Html, Xlsx, Pdf };
 
 struct FileReport {
-    std::string_view name;  // a file name (its bytes as given, UTF-8 or not), or what the
-                            // window calls its text
-    const CheckResult& result;
-    std::int32_t threshold;
-    bool highlightLong = true;            // long intervals lime in the table's cells (html, xlsx)
-    std::string_view date = {};           // when the check ran, as shown (html, xlsx)
-    std::string_view encoding = "utf-8";  // the input's, as files::encodingName() has it
+    std::string_view name;       // a file name (its bytes as given, UTF-8 or not), or what the
+                                 // window calls its text
+    const CheckResult& result;   // with the options it ran with, the threshold among them
+    bool highlightLong = true;   // long intervals lime in the table's cells (html, xlsx)
+    std::string_view date = {};  // when the check ran, as shown (html, xlsx)
+    std::string_view encoding = "utf-8";      // the input's, as files::encodingName() has it
     std::span<const std::string> warnings{};  // about reading the input, each naming the file
     // Findings of other kinds, listed among the check's own in text order by
     // the formats that list findings; the summary and the table's rows never

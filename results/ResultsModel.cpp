@@ -9,12 +9,10 @@ namespace tavrik::ui {
 
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultsModel::setResult(std::shared_ptr<const CheckResult> result, bool highlightLong,
-                             std::int32_t threshold) {
+void ResultsModel::setResult(std::shared_ptr<const CheckResult> result, bool highlightLong) {
     beginResetModel();
     result_ = std::move(result);
     highlightLong_ = highlightLong;
-    threshold_ = threshold;
     endResetModel();
 }
 
@@ -67,9 +65,9 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
             return static_cast<int>(result_->rowKind(row));
         case MarkRole: {
             const auto difference = result_->difference(row);
-            return static_cast<int>(difference
-                                        ? intervalMark(*difference, threshold_, highlightLong_)
-                                        : IntervalMark::None);
+            return static_cast<int>(
+                difference ? intervalMark(*difference, result_->options.threshold, highlightLong_)
+                           : IntervalMark::None);
         }
         default:
             return {};

@@ -20,10 +20,10 @@ class ResultsModel : public QAbstractTableModel {
 
     explicit ResultsModel(QObject* parent = nullptr);
 
-    // A model without a result has one row of five empty cells. The options
-    // are those the check ran with; they decide the rows' marks.
-    void setResult(std::shared_ptr<const CheckResult> result, bool highlightLong = false,
-                   std::int32_t threshold = 60);
+    // A model without a result has one row of five empty cells. Whether
+    // long intervals are highlighted is the window's choice; the threshold
+    // is the one the check ran with.
+    void setResult(std::shared_ptr<const CheckResult> result, bool highlightLong = false);
     const CheckResult* result() const { return result_.get(); }
     // With typo hints on, the cell of a bad interval's timecode that was
     // most likely mistyped has "возможно, 01:02:03" as its tooltip; its
@@ -38,7 +38,6 @@ class ResultsModel : public QAbstractTableModel {
   private:
     std::shared_ptr<const CheckResult> result_;
     bool highlightLong_ = false;
-    std::int32_t threshold_ = 60;
     bool typoHints_ = false;
 };
 

@@ -126,9 +126,9 @@ void ResultsPanel::resizeEvent(QResizeEvent* event) {
     placeTable();
 }
 
-void ResultsPanel::showSummary(const CheckResult& result, std::int32_t threshold) {
+void ResultsPanel::showSummary(const CheckResult& result) {
     stale_ = false;
-    const auto rows = summarize(result, threshold);
+    const auto rows = summarize(result);
     for (std::size_t i = 0; i < kSummaryRowCount; ++i) {
         const SummaryRow& row = rows[i];
         red_[i] = row.red;

@@ -29,7 +29,7 @@ class ResultsPanel : public QFrame {
     ResultsTable* table() const { return table_; }
 
     // Writes every caption, number and colour for a completed check.
-    void showSummary(const CheckResult& result, std::int32_t threshold);
+    void showSummary(const CheckResult& result);
 
     // After an edit of the checked text the summary describes a text that
     // is no more: its labels greyed until the next check (showSummary).

@@ -75,9 +75,8 @@ ResultsTable::ResultsTable(QWidget* parent) : QTableView(parent) {
     selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::ClearAndSelect);
 }
 
-void ResultsTable::setResult(std::shared_ptr<const CheckResult> result, bool highlightLong,
-                             std::int32_t threshold) {
-    model_->setResult(std::move(result), highlightLong, threshold);
+void ResultsTable::setResult(std::shared_ptr<const CheckResult> result, bool highlightLong) {
+    model_->setResult(std::move(result), highlightLong);
     selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::ClearAndSelect);
     viewport()->update();
 }

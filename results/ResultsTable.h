@@ -24,10 +24,9 @@ class ResultsTable : public QTableView {
   public:
     explicit ResultsTable(QWidget* parent = nullptr);
 
-    // Fills the table with a completed check. `highlightLong` and `threshold`
-    // are the options the check ran with; they drive the lime colouring.
-    void setResult(std::shared_ptr<const CheckResult> result, bool highlightLong,
-                   std::int32_t threshold);
+    // Fills the table with a completed check. `highlightLong` and the
+    // check's own threshold drive the lime colouring.
+    void setResult(std::shared_ptr<const CheckResult> result, bool highlightLong);
     ResultsModel* resultsModel() const { return model_; }
 
     // Results-mode switch: columns 2 and 3 (values in seconds) narrowed to

@@ -35,7 +35,7 @@ void BM_SaveReport(benchmark::State& state) {
     const tavrik::CheckResult& result = checked(state.range(0));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("report"));
-    tavrik::reports::FileReport report{"Текст в окне Tavrik", result, 60};
+    tavrik::reports::FileReport report{"Текст в окне Tavrik", result};
     report.date = "17.12.2026 10:00";
     for (auto _ : state) {
         tavrik::app::writeReportFile(path, type, report);
@@ -75,7 +75,7 @@ void BM_SavePdfOfFindings(benchmark::State& state) {
     const tavrik::CheckResult result = tavrik::runCheck(everyRowAFinding(state.range(0)), {});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    tavrik::reports::FileReport report{"Текст в окне Tavrik", result, 60};
+    tavrik::reports::FileReport report{"Текст в окне Tavrik", result};
     report.date = "17.12.2026 10:00";
     for (auto _ : state) {
         tavrik::app::writeReportFile(path, ReportFileType::Pdf, report);

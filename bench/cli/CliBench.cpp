@@ -89,7 +89,7 @@ void writeReportBench(benchmark::State& state, tavrik::reports::Format format) {
     for (auto _ : state) {
         tavrik::reports::Output out(sink);
         tavrik::reports::beginReport(out, format);
-        tavrik::reports::writeReport(out, format, {"bench.txt", result, 60});
+        tavrik::reports::writeReport(out, format, {"bench.txt", result});
         tavrik::reports::endReport(out, format);
     }
     std::fclose(sink);
@@ -123,7 +123,7 @@ void BM_CliWholeFileJson(benchmark::State& state) {
             tavrik::files::prepareText(text, tavrik::files::Encoding::Auto, storage);
         const tavrik::CheckResult result = tavrik::runCheck(*prepared, {});
         tavrik::reports::Output out(sink);
-        tavrik::reports::writeReport(out, tavrik::reports::Format::Json, {"bench.txt", result, 60});
+        tavrik::reports::writeReport(out, tavrik::reports::Format::Json, {"bench.txt", result});
     }
     std::fclose(sink);
     setBytes(state, text.size());

@@ -42,7 +42,7 @@ void BM_FillTable100k(benchmark::State& state) {
     QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         // A fresh fill, painted at the top and again scrolled to the last row.
-        table.setResult(result, true, 60);
+        table.setResult(result, true);
         table.narrowValueColumns();
         table.viewport()->render(&image);
         table.scrollToBottom();

@@ -125,15 +125,14 @@ std::string_view startCaption(std::size_t row) {
     return row < kSummaryRowCount ? kStartCaptions[row] : std::string_view();
 }
 
-std::array<SummaryRow, kSummaryRowCount> summarize(const CheckResult& result,
-                                                   std::int32_t threshold) {
+std::array<SummaryRow, kSummaryRowCount> summarize(const CheckResult& result) {
     std::array<SummaryRow, kSummaryRowCount> rows;
     rows[kSummaryBackward] = countRow(kSummaryBackward, result.backwardCount);
     SummaryRow& longRow = rows[kSummaryLong];
     longRow.number = std::to_string(result.longCount);
     longRow.red = result.longCount > 0;
     if (longRow.red) {
-        const std::string n = std::to_string(threshold);
+        const std::string n = std::to_string(result.options.threshold);
         longRow.caption = "Интервалов более \r\n" + n + " " + secondsWord(n);
     } else {
         longRow.caption = startCaption(kSummaryLong);
@@ -155,7 +154,7 @@ bool isClean(const CheckResult& result) {
     if (!result.completed()) {
         return false;
     }
-    const auto rows = summarize(result, 0);
+    const auto rows = summarize(result);
     return std::none_of(rows.begin(), rows.end(), [](const SummaryRow& row) { return row.red; });
 }
 

@@ -225,7 +225,7 @@ TEST(OddInput, NeverCrashes) {
                     EXPECT_EQ(result.cell(row, 4).empty(), !interval);
                     EXPECT_EQ(result.cell(row, 1).empty(), false);
                 }
-                const auto rows = tavrik::summarize(result, options.threshold);
+                const auto rows = tavrik::summarize(result);
                 EXPECT_EQ(rows[tavrik::kSummaryBackward].number,
                           std::to_string(result.backwardCount));
                 EXPECT_EQ(rows[tavrik::kSummaryNoEndMark].number,

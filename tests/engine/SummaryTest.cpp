@@ -31,8 +31,10 @@ TEST(Messages, StopTexts) {
     EXPECT_EQ(tavrik::stopMessage(completed), "");
 }
 
-CheckResult counts(std::int64_t backward, std::int64_t longCount, tavrik::ScanCounts scan) {
+CheckResult counts(std::int64_t backward, std::int64_t longCount, tavrik::ScanCounts scan,
+                   std::int32_t threshold = 60) {
     CheckResult result;
+    result.options.threshold = threshold;
     result.outcome = tavrik::Outcome::Completed;
     result.backwardCount = backward;
     result.longCount = longCount;
@@ -48,7 +50,7 @@ void expectRow(const SummaryRow& row, const std::string& caption, const std::str
 }
 
 TEST(Summary, NothingFoundShowsTheStartCaptionsInGreen) {
-    const auto rows = tavrik::summarize(counts(0, 0, {0, 0, 0, 2, 2, 1, 1}), 60);
+    const auto rows = tavrik::summarize(counts(0, 0, {0, 0, 0, 2, 2, 1, 1}));
     expectRow(rows[tavrik::kSummaryBackward], "Ошибочных тайм-кодов: ", "0", false);
     expectRow(rows[tavrik::kSummaryLong], "Ошибочных таймов: ", "0", false);
     expectRow(rows[tavrik::kSummarySpaceAtEnd], "Лишних пробелов\r\nв конце абзацев: ", "0", false);
@@ -63,7 +65,7 @@ TEST(Summary, NothingFoundShowsTheStartCaptionsInGreen) {
 }
 
 TEST(Summary, StartCaptionsAreTheCaptionsOfRowsThatFoundNothing) {
-    const auto rows = tavrik::summarize(counts(0, 0, {}), 60);
+    const auto rows = tavrik::summarize(counts(0, 0, {}));
     for (std::size_t i = 0; i < tavrik::kSummaryRowCount; ++i) {
         EXPECT_EQ(tavrik::startCaption(i), rows[i].caption) << i;
     }
@@ -71,7 +73,7 @@ TEST(Summary, StartCaptionsAreTheCaptionsOfRowsThatFoundNothing) {
 }
 
 TEST(Summary, FindingsTurnRowsRed) {
-    const auto rows = tavrik::summarize(counts(2, 4, {3, 5, 7, 1, 2, 3, 1}), 60);
+    const auto rows = tavrik::summarize(counts(2, 4, {3, 5, 7, 1, 2, 3, 1}));
     expectRow(rows[tavrik::kSummaryBackward], "Ошибочных тайм-кодов: ", "2", true);
     expectRow(rows[tavrik::kSummaryLong], "Интервалов более \r\n60 секунд", "4", true);
     expectRow(rows[tavrik::kSummarySpaceAtEnd], "Лишних пробелов\r\nв конце абзацев: ", "3", true);
@@ -86,7 +88,7 @@ TEST(Summary, FindingsTurnRowsRed) {
 }
 
 TEST(Summary, SurplusSidesNameTheCaption) {
-    const auto rows = tavrik::summarize(counts(0, 0, {0, 0, 0, 4, 1, 0, 3}), 60);
+    const auto rows = tavrik::summarize(counts(0, 0, {0, 0, 0, 4, 1, 0, 3}));
     expectRow(rows[tavrik::kSummaryQuotes], "Открывающих кавычек в \r\nтексте больше на: ", "3",
               true);
     expectRow(rows[tavrik::kSummaryBrackets], "Закрывающих скобок в \r\nтексте больше на: ", "3",
@@ -101,7 +103,7 @@ TEST(Summary, LongIntervalCaptionFollowsTheThreshold) {
     for (const Case& c :
          {Case{21, "Интервалов более \r\n21 секунды"}, Case{11, "Интервалов более \r\n11 секунд"},
           Case{-1, "Интервалов более \r\n-1 секунды"}, Case{0, "Интервалов более \r\n0 секунд"}}) {
-        const auto rows = tavrik::summarize(counts(0, 1, {}), c.threshold);
+        const auto rows = tavrik::summarize(counts(0, 1, {}, c.threshold));
         expectRow(rows[tavrik::kSummaryLong], c.caption, "1", true);
     }
 }
@@ -156,7 +158,7 @@ TEST(Summary, WholeCheck) {
     const auto result = tavrik::runCheck(
         "[00:00:01] «Начало»  текст. \r\n[00:00:30] (пауза\r\n[00:00:20] Конец.\r\n", options);
     ASSERT_TRUE(result.completed());
-    const auto rows = tavrik::summarize(result, options.threshold);
+    const auto rows = tavrik::summarize(result);
     EXPECT_EQ(rows[tavrik::kSummaryBackward].number, "1");
     EXPECT_EQ(rows[tavrik::kSummaryLong].caption, "Интервалов более \r\n5 секунд");
     EXPECT_EQ(rows[tavrik::kSummaryLong].number, "1");

@@ -101,7 +101,7 @@ QString save(const QString& path, const std::vector<tavrik::reports::FileReport>
 }
 
 tavrik::reports::FileReport reportOf(const tavrik::CheckResult& result) {
-    tavrik::reports::FileReport report{"Текст в окне <Tavrik>", result, 60};
+    tavrik::reports::FileReport report{"Текст в окне <Tavrik>", result};
     report.date = "17.12.2026 10:00";
     return report;
 }

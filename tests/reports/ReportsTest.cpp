@@ -43,7 +43,7 @@ std::string render(Format format, const CheckResult& result,
     std::string bytes;
     {
         tavrik::reports::Output out(bytes);
-        tavrik::reports::FileReport report{kName, result, 60};
+        tavrik::reports::FileReport report{kName, result};
         report.date = "17.12.2026 10:00";
         report.extras = extras;
         tavrik::reports::beginReport(out, format, csv);
@@ -203,7 +203,7 @@ class ReportsTest : public QObject {
         std::string bytes;
         {
             tavrik::reports::Output out(bytes);
-            tavrik::reports::writeReport(out, Format::Lines, {"a\tb.txt", result, 60});
+            tavrik::reports::writeReport(out, Format::Lines, {"a\tb.txt", result});
         }
         QCOMPARE(qs(bytes), QStringLiteral("a\\tb.txt:2:3: no-end-mark: Нет знака: .↵а\\x01б\n"));
     }
@@ -502,7 +502,7 @@ class ReportsTest : public QObject {
         const QString path = dir.filePath(QStringLiteral("report.xlsx"));
         {
             tavrik::reports::XlsxReport workbook(path.toStdString());
-            tavrik::reports::FileReport report{kName, result_, 60};
+            tavrik::reports::FileReport report{kName, result_};
             workbook.add(report);
             QCOMPARE(qs(workbook.close()), QString());
         }
@@ -540,7 +540,7 @@ class ReportsTest : public QObject {
             {
                 tavrik::reports::Output out(bytes);
                 tavrik::reports::beginReport(out, format);
-                tavrik::reports::writeReport(out, format, {name, result, 60});
+                tavrik::reports::writeReport(out, format, {name, result});
                 tavrik::reports::endReport(out, format);
             }
             QVERIFY2(bytes.find(shown) != std::string::npos, bytes.c_str());
@@ -551,7 +551,7 @@ class ReportsTest : public QObject {
         const QString path = dir.filePath(QStringLiteral("report.xlsx"));
         {
             tavrik::reports::XlsxReport workbook(path.toStdString());
-            workbook.add(tavrik::reports::FileReport{name, result, 60});
+            workbook.add(tavrik::reports::FileReport{name, result});
             QCOMPARE(qs(workbook.close()), QString());
         }
         QCOMPARE(sheetRows(zipMember(path, "xl/worksheets/sheet1.xml"))[0],
@@ -568,7 +568,7 @@ class ReportsTest : public QObject {
         const QString path = dir.filePath(QStringLiteral("report.xlsx"));
         {
             tavrik::reports::XlsxReport workbook(path.toStdString());
-            workbook.add(tavrik::reports::FileReport{name, result, 60});
+            workbook.add(tavrik::reports::FileReport{name, result});
             QCOMPARE(qs(workbook.close()), QString());
         }
         for (const char* member : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}) {

@@ -385,7 +385,7 @@ class EditorNavigationTest : public QObject {
                                                 {"00:00:06", 6},
                                                 {"00:00:07", 7}});
         tavrik::ui::ResultsTable table;
-        table.setResult(result, true, 60);
+        table.setResult(result, true);
         QPlainTextEdit editor;
         editor.setLineWrapMode(QPlainTextEdit::NoWrap);
         editor.setPlainText(

@@ -35,8 +35,8 @@ QString shown(std::string_view caption) {
 // The panel shows the engine's summary of the check: every caption, number
 // and colour, each label at its own size. (The summary's texts themselves
 // are the engine's to test.)
-void verifyShows(const ResultsPanel& panel, const CheckResult& result, std::int32_t threshold) {
-    const auto rows = tavrik::summarize(result, threshold);
+void verifyShows(const ResultsPanel& panel, const CheckResult& result) {
+    const auto rows = tavrik::summarize(result);
     for (std::size_t i = 0; i < tavrik::kSummaryRowCount; ++i) {
         const QLabel* caption = panel.captionLabel(i);
         const QLabel* number = panel.numberLabel(i);
@@ -145,7 +145,7 @@ class ResultsPanelTest : public QObject {
         panel.resize(300, 500);
         QSignalSpy spy(&panel, &ResultsPanel::tableRebuilt);
         QPointer<ResultsTable> old = panel.table();
-        old->setResult(tavrik::test::makeDifferences({-3, 5}), true, 60);
+        old->setResult(tavrik::test::makeDifferences({-3, 5}), true);
         old->narrowValueColumns();
         old->show();
         ResultsTable* fresh = panel.rebuildTable();
@@ -178,7 +178,7 @@ class ResultsPanelTest : public QObject {
         std::vector<int> differences(80, 5);
         differences[40] = -3;
         ResultsTable* table = panel->table();
-        table->setResult(tavrik::test::makeDifferences(differences), true, 60);
+        table->setResult(tavrik::test::makeDifferences(differences), true);
         panel->show();
         table->show();
         table->setFocus();
@@ -192,8 +192,8 @@ class ResultsPanelTest : public QObject {
     void nothingFound() {
         ResultsPanel panel;
         const CheckResult result = checkWith(0, 0, {});
-        panel.showSummary(result, 60);
-        verifyShows(panel, result, 60);
+        panel.showSummary(result);
+        verifyShows(panel, result);
     }
 
     void everythingFound() {
@@ -207,8 +207,8 @@ class ResultsPanelTest : public QObject {
         scan.openBracket = 3;
         scan.closeBracket = 1;
         const CheckResult result = checkWith(2, 4, scan);
-        panel.showSummary(result, 60);
-        verifyShows(panel, result, 60);
+        panel.showSummary(result);
+        verifyShows(panel, result);
         for (std::size_t row = 0; row < tavrik::kSummaryRowCount; ++row) {
             QCOMPARE(colourOf(panel.captionLabel(row)), kRed);
         }
@@ -219,13 +219,15 @@ class ResultsPanelTest : public QObject {
         tavrik::ScanCounts unbalanced;
         unbalanced.openQuote = 4;
         unbalanced.closeBracket = 2;
-        const CheckResult first = checkWith(0, 3, unbalanced);
-        panel.showSummary(first, 21);
-        verifyShows(panel, first, 21);
+        CheckResult first = checkWith(0, 3, unbalanced);
+        first.options.threshold = 21;
+        panel.showSummary(first);
+        verifyShows(panel, first);
 
-        const CheckResult second = checkWith(0, 0, {});
-        panel.showSummary(second, 30);
-        verifyShows(panel, second, 30);
+        CheckResult second = checkWith(0, 0, {});
+        second.options.threshold = 30;
+        panel.showSummary(second);
+        verifyShows(panel, second);
         QCOMPARE(panel.captionLabel(tavrik::kSummaryLong)->text(),
                  shown(tavrik::startCaption(tavrik::kSummaryLong)));
     }
@@ -240,8 +242,8 @@ class ResultsPanelTest : public QObject {
 
         ResultsPanel panel;
         ResultsTable* table = panel.table();
-        table->setResult(result, true, options.threshold);
-        panel.showSummary(*result, options.threshold);
+        table->setResult(result, true);
+        panel.showSummary(*result);
 
         QList<RowKind> kinds;
         for (int row = 0; row < table->model()->rowCount(); ++row) {
@@ -259,7 +261,7 @@ class ResultsPanelTest : public QObject {
         QCOMPARE(table->model()->index(kinds.indexOf(RowKind::Bracket), 1).data().toString(),
                  QStringLiteral("Скобка"));
 
-        verifyShows(panel, *result, options.threshold);
+        verifyShows(panel, *result);
         QCOMPARE(panel.numberLabel(tavrik::kSummaryQuotes)->text(), QStringLiteral("2"));
         QCOMPARE(panel.numberLabel(tavrik::kSummaryBrackets)->text(), QStringLiteral("2"));
     }

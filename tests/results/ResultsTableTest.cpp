@@ -66,10 +66,12 @@ class ResultsTableTest : public QObject {
   private:
     std::unique_ptr<ResultsTable> table_;
 
-    ResultsTable& shownTable(std::shared_ptr<const tavrik::CheckResult> result, bool highlight,
+    // The table of `result` as a check with `threshold` would have it.
+    ResultsTable& shownTable(std::shared_ptr<tavrik::CheckResult> result, bool highlight,
                              int threshold) {
+        result->options.threshold = threshold;
         table_ = std::make_unique<ResultsTable>();
-        table_->setResult(std::move(result), highlight, threshold);
+        table_->setResult(std::move(result), highlight);
         table_->resize(5 * 64 + 40, 270);
         table_->show();
         [&] { QVERIFY(QTest::qWaitForWindowExposed(table_.get())); }();
@@ -152,7 +154,8 @@ class ResultsTableTest : public QObject {
         QCOMPARE(mark(0), tavrik::IntervalMark::Backward);
         QCOMPARE(mark(3), tavrik::IntervalMark::None);
         // The options the check ran with decide the marks: -3 is long above -5.
-        model.setResult(result, true, -5);
+        result->options.threshold = -5;
+        model.setResult(result, true);
         QCOMPARE(mark(0), tavrik::IntervalMark::Long);
         model.setResult(nullptr);
         QCOMPARE(model.rowCount(), 1);

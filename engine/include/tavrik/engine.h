@@ -344,9 +344,8 @@ enum SummaryRowIndex : std::size_t {
 std::string_view startCaption(std::size_t row);
 
 // The seven rows of the summary panel for a completed check. Every caption
-// is computed afresh from this check alone.
-std::array<SummaryRow, kSummaryRowCount> summarize(const CheckResult& result,
-                                                   std::int32_t threshold);
+// is computed afresh from this check alone (the threshold its options held).
+std::array<SummaryRow, kSummaryRowCount> summarize(const CheckResult& result);
 
 // A completed check that found nothing at all: no summary row is red.
 bool isClean(const CheckResult& result);
