@@ -61,20 +61,18 @@ void RunCheckDotFrames(benchmark::State& state) {
 }
 
 // The check of the 100 MB transcript with each code for the pass's masks
-// (range(1): 0 the widest the processor has, 1 the portable code, 2 the
-// table byte by byte), with the lines and columns (range(2) = 1) or
-// without, read in one part on one thread so that the CPU time is the
-// whole check's. A code that a processor lacks falls back to the next
-// narrower one.
+// (range(1): 0 the portable code, 1 the table byte by byte), with the
+// lines and columns (range(2) = 1) or without, read in one part on one
+// thread so that the CPU time is the whole check's.
 void PassCodes(benchmark::State& state) {
     using tavrik::detail::PassCode;
-    constexpr PassCode codes[] = {PassCode::Widest, PassCode::Portable, PassCode::Scalar};
+    constexpr PassCode codes[] = {PassCode::Portable, PassCode::Scalar};
     tavrik::detail::usePassCode(codes[state.range(1)]);
     tavrik::detail::splitPassFrom(static_cast<std::size_t>(-1));
     tavrik::CheckOptions options;
     options.placesAhead = state.range(2) != 0;
     runCheckOn(state, {}, options);
-    tavrik::detail::usePassCode(PassCode::Widest);
+    tavrik::detail::usePassCode(PassCode::Portable);
     tavrik::detail::splitPassFrom(std::size_t{2} << 20);
 }
 
@@ -162,7 +160,7 @@ BENCHMARK(PlaceListAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunCheck)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunCheckWithoutPlaces)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunCheckDotFrames)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(PassCodes)->ArgsProduct({{100}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(PassCodes)->ArgsProduct({{100}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(Findings)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

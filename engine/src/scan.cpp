@@ -13,10 +13,10 @@
 //   - spaces, brackets and guillemets are counted by population counts;
 //   - each LF (one per line) is looked at for the paragraph tests;
 //   - the marks of each pair kind go, in order, to its PairTracker.
-// The masks come from AVX2 compares where the processor has them (chosen at
-// run time), SSE2 compares otherwise on x86-64, or the table byte by byte
-// elsewhere, all from the one table of classes (masks.inl). (AVX-512 gained
-// too little over AVX2 to be worth a third path.) Every character
+// The masks come from SSE2 compares on x86-64, or the table byte by byte
+// elsewhere, both from the one table of classes (masks.inl). (AVX2 gained
+// 8 % of the time over SSE2 on the 100 MB transcript, AVX-512 too little
+// over AVX2: neither was worth a path chosen at run time.) Every character
 // the stages compare is ASCII or starts with a lead byte, so byte positions
 // are character positions.
 //
@@ -68,63 +68,6 @@ struct ScalarMasks {
 };
 
 }  // namespace
-
-#if defined(TAVRIK_X86_64)
-TAVRIK_TARGET_BEGIN("avx2,popcnt,bmi")
-namespace {
-namespace avx2 {
-// A compare's result is a vector whose bytes' top bits say which bytes are in.
-struct Ops {
-    static constexpr std::size_t kWidth = 32;
-    using Vec = __m256i;
-    using Cmp = __m256i;
-
-    TAVRIK_ALWAYS_INLINE static Vec load(const char* p) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    }
-    TAVRIK_ALWAYS_INLINE static Cmp equalTo(Vec v, char c) {
-        return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
-    }
-    template <unsigned char kByte>
-    TAVRIK_ALWAYS_INLINE static Cmp equal(Vec v) {
-        return equalTo(v, static_cast<char>(kByte));
-    }
-    template <unsigned char kFirst>
-    TAVRIK_ALWAYS_INLINE static Cmp atLeast(Vec v) {
-        if constexpr (kFirst == 0x80) {
-            return v;  // the top bit itself
-        } else {
-            return _mm256_cmpeq_epi8(
-                _mm256_max_epu8(v, _mm256_set1_epi8(static_cast<char>(kFirst))), v);
-        }
-    }
-    template <unsigned char kFirst, unsigned char kLast>
-    TAVRIK_ALWAYS_INLINE static Cmp within(Vec v) {
-        if constexpr (kFirst == 0x80) {
-            // As signed numbers 80..kLast are the least of all.
-            return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(kLast + 1)), v);
-        } else {
-            const __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(kFirst)));
-            return _mm256_cmpeq_epi8(
-                _mm256_min_epu8(t, _mm256_set1_epi8(static_cast<char>(kLast - kFirst))), t);
-        }
-    }
-    TAVRIK_ALWAYS_INLINE static Cmp either(Cmp a, Cmp b) { return _mm256_or_si256(a, b); }
-    TAVRIK_ALWAYS_INLINE static std::uint64_t bits(Cmp c) {
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(c));
-    }
-};
-#include "masks.inl"
-struct Build {
-    TAVRIK_ALWAYS_INLINE static Masks of(const char* p, char separator) {
-        return masksOf<Ops, AllClasses, true>(p, separator);
-    }
-};
-}  // namespace avx2
-}  // namespace
-TAVRIK_TARGET_END
-
-#endif
 
 namespace {
 
@@ -563,38 +506,17 @@ void passScalar(Pass& pass) {
 
 }  // namespace
 
-#if defined(TAVRIK_X86_64)
-TAVRIK_TARGET_BEGIN("avx2,popcnt,bmi")
-namespace {
-namespace avx2 {
-void pass(Pass& pass) {
-    TAVRIK_PASS_LOOP(pass, Build, true);
-}
-}  // namespace avx2
-}  // namespace
-TAVRIK_TARGET_END
-
-#endif
-
 #undef TAVRIK_PASS_LOOP
 
 namespace {
 
-PassCode chosenCode = PassCode::Widest;
+PassCode chosenCode = PassCode::Portable;
 std::size_t splitFrom = std::size_t{2} << 20;
 
 using PassCodeFunction = void (*)(Pass&);
 
 PassCodeFunction chosenFunction() {
-    if (chosenCode == PassCode::Scalar) {
-        return passScalar;
-    }
-#if defined(TAVRIK_X86_64)
-    if (cpuHasAvx2() && chosenCode == PassCode::Widest) {
-        return avx2::pass;
-    }
-#endif
-    return passPortable;
+    return chosenCode == PassCode::Scalar ? passScalar : passPortable;
 }
 
 // Whether a match of the main pattern may hold this byte.

@@ -120,12 +120,11 @@ struct PassOutput {
 // rows.timecodePlaces and paragraph-end rows to rows.noEndMarkPlaces.
 void runPass(std::string_view text, const PassOptions& options, RowStore& rows, PassOutput& out);
 
-// Which code makes the pass's masks: the widest the processor has (AVX2,
-// else the portable code), the portable code (SSE2 on x86-64), or the
-// byte-by-byte table that the portable code is elsewhere. For tests,
-// benchmarks and the fuzz target, which hold each against the reference
-// model. Not for use while checks run.
-enum class PassCode { Widest, Portable, Scalar };
+// Which code makes the pass's masks: the portable code (SSE2 on x86-64),
+// or the byte-by-byte table that the portable code is elsewhere. For
+// tests, benchmarks and the fuzz target, which hold each against the
+// reference model. Not for use while checks run.
+enum class PassCode { Portable, Scalar };
 void usePassCode(PassCode code);
 // Texts of at least `size` bytes that are all there are read in two parts
 // at once (2 MiB unless set); for tests, not for use while checks run.

@@ -275,7 +275,7 @@ TEST(WholeCheck, TextReadInTwoPartsAgreesWithTheReferenceModel) {
         Split() { tavrik::detail::splitPassFrom(0); }
         ~Split() {
             tavrik::detail::splitPassFrom(std::size_t{2} << 20);
-            tavrik::detail::usePassCode(PassCode::Widest);
+            tavrik::detail::usePassCode(PassCode::Portable);
         }
         Split(const Split&) = delete;
         Split& operator=(const Split&) = delete;
@@ -286,7 +286,7 @@ TEST(WholeCheck, TextReadInTwoPartsAgreesWithTheReferenceModel) {
         "(",        ")",        "«",        "»",        "…",        "слово",    "текст",
         "😀",        "\xC2",     "\x80",     "!",        ".",        "word"};
     std::mt19937 random(5151);
-    for (const PassCode code : {PassCode::Scalar, PassCode::Portable, PassCode::Widest}) {
+    for (const PassCode code : {PassCode::Scalar, PassCode::Portable}) {
         tavrik::detail::usePassCode(code);
         for (int iteration = 0; iteration < 60; ++iteration) {
             const std::size_t size = 8192 + random() % 20480;
@@ -303,13 +303,13 @@ TEST(WholeCheck, TextReadInTwoPartsAgreesWithTheReferenceModel) {
     }
 }
 
-// The same with each narrower mask code where the processor has wider
-// vectors (elsewhere the runs take the widest code it has).
+// The same with each mask code, the portable one and the table byte by
+// byte.
 TEST(WholeCheck, NarrowerPassesAgreeWithTheReferenceModel) {
     using tavrik::detail::PassCode;
     struct Chosen {
         explicit Chosen(PassCode code) { tavrik::detail::usePassCode(code); }
-        ~Chosen() { tavrik::detail::usePassCode(PassCode::Widest); }
+        ~Chosen() { tavrik::detail::usePassCode(PassCode::Portable); }
         Chosen(const Chosen&) = delete;
         Chosen& operator=(const Chosen&) = delete;
     };
@@ -346,7 +346,7 @@ TEST(WholeCheck, DenseTimecodesAgreeWithTheReferenceModel) {
         {"10.20.30.40 ", 400, {tavrik::Separator::Dot, true, 60}},
         {"00-00-00-\r\n", 600, {tavrik::Separator::Hyphen, false, 60}},
     };
-    for (const PassCode code : {PassCode::Scalar, PassCode::Portable, PassCode::Widest}) {
+    for (const PassCode code : {PassCode::Scalar, PassCode::Portable}) {
         tavrik::detail::usePassCode(code);
         for (const Case& c : cases) {
             std::string text;
@@ -360,7 +360,7 @@ TEST(WholeCheck, DenseTimecodesAgreeWithTheReferenceModel) {
             }
         }
     }
-    tavrik::detail::usePassCode(PassCode::Widest);
+    tavrik::detail::usePassCode(PassCode::Portable);
 }
 
 }  // namespace

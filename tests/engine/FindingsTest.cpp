@@ -265,19 +265,17 @@ TEST(Findings, PlacesCountedLaterAgree) {
     expectSame(large, CheckOptions{});
 }
 
-// Runs a test body with each of the pass's mask codes the processor has:
-// the portable one, AVX2, the widest.
+// Runs a test body with each of the pass's mask codes: the table byte by
+// byte and the portable one.
 template <typename Body>
 void withEveryPass(Body body) {
     using tavrik::detail::PassCode;
-    for (const PassCode code : {PassCode::Scalar, PassCode::Portable, PassCode::Widest}) {
-        SCOPED_TRACE(code == PassCode::Scalar     ? "scalar pass"
-                     : code == PassCode::Portable ? "portable pass"
-                                                  : "widest pass");
+    for (const PassCode code : {PassCode::Scalar, PassCode::Portable}) {
+        SCOPED_TRACE(code == PassCode::Scalar ? "scalar pass" : "portable pass");
         tavrik::detail::usePassCode(code);
         body();
     }
-    tavrik::detail::usePassCode(PassCode::Widest);
+    tavrik::detail::usePassCode(PassCode::Portable);
 }
 
 // Long texts with few findings: a finding's place comes from the counts of

@@ -1,7 +1,7 @@
 // libFuzzer target: the whole check against the literal reference model.
 // The first byte of the input chooses the options, the rest is the text; the
-// input's length modulo 3 chooses the pass's mask code (the widest, AVX2 or
-// the portable one).
+// input's length modulo 2 chooses the pass's mask code (the portable one or
+// the table byte by byte).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.frameNumbers = (data[0] & 4U) != 0;
     options.threshold = static_cast<std::int32_t>(data[0] >> 3) * 4 - 20;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    tavrik::detail::usePassCode(static_cast<tavrik::detail::PassCode>(size % 3));
+    tavrik::detail::usePassCode(static_cast<tavrik::detail::PassCode>(size % 2));
     const std::string difference = reference::compare(text, options);
     if (!difference.empty()) {
         std::fprintf(stderr, "the check differs from the reference model: %s\n",
