@@ -1,4 +1,4 @@
-// UTF-8 validation 64 bytes at a time with AVX-512 or AVX2.
+// UTF-8 validation 64 bytes at a time with AVX2.
 //
 // Each byte is judged together with the three before it through three
 // 16-entry tables (the high and low nibble of the byte before, the high
@@ -96,47 +96,6 @@ __attribute__((target("avx2"))) inline __m256i faults(__m256i input, __m256i pre
     return _mm256_xor_si256(must, pairs);
 }
 
-// The same for 64 bytes at once with AVX-512. `before` here is the 64 bytes
-// that end N bytes before the end of `input`.
-// A 16-entry table in all four lanes, as 64 bytes to load.
-#define TAVRIK_TABLE4(...) \
-    _mm512_loadu_si512(    \
-        std::array<char, 64>{__VA_ARGS__, __VA_ARGS__, __VA_ARGS__, __VA_ARGS__}.data())
-
-template <int N>
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i before64(__m512i input,
-                                                                               __m512i previous) {
-    // Byte i is byte 64 + i - N of previous:input.
-    const __m512i index = _mm512_sub_epi8(
-        _mm512_set_epi8(127, 126, 125, 124, 123, 122, 121, 120, 119, 118, 117, 116, 115, 114, 113,
-                        112, 111, 110, 109, 108, 107, 106, 105, 104, 103, 102, 101, 100, 99, 98, 97,
-                        96, 95, 94, 93, 92, 91, 90, 89, 88, 87, 86, 85, 84, 83, 82, 81, 80, 79, 78,
-                        77, 76, 75, 74, 73, 72, 71, 70, 69, 68, 67, 66, 65, 64),
-        _mm512_set1_epi8(N));
-    return _mm512_permutex2var_epi8(previous, index, input);
-}
-
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i faults64(__m512i input,
-                                                                               __m512i previous) {
-    const __m512i low4 = _mm512_set1_epi8(0x0F);
-    const __m512i prev1 = before64<1>(input, previous);
-    const __m512i byte1High = _mm512_shuffle_epi8(
-        TAVRIK_TABLE4(TAVRIK_BYTE1_HIGH), _mm512_and_si512(_mm512_srli_epi16(prev1, 4), low4));
-    const __m512i byte1Low =
-        _mm512_shuffle_epi8(TAVRIK_TABLE4(TAVRIK_BYTE1_LOW), _mm512_and_si512(prev1, low4));
-    const __m512i byte2High = _mm512_shuffle_epi8(
-        TAVRIK_TABLE4(TAVRIK_BYTE2_HIGH), _mm512_and_si512(_mm512_srli_epi16(input, 4), low4));
-    const __m512i pairs = _mm512_and_si512(_mm512_and_si512(byte1High, byte1Low), byte2High);
-    const __m512i third =
-        _mm512_subs_epu8(before64<2>(input, previous), _mm512_set1_epi8(static_cast<char>(0x60)));
-    const __m512i fourth =
-        _mm512_subs_epu8(before64<3>(input, previous), _mm512_set1_epi8(static_cast<char>(0x70)));
-    const __m512i must =
-        _mm512_and_si512(_mm512_or_si512(third, fourth), _mm512_set1_epi8(static_cast<char>(0x80)));
-    return _mm512_xor_si512(must, pairs);
-}
-
-#undef TAVRIK_TABLE4
 #undef TAVRIK_BYTE1_HIGH
 #undef TAVRIK_BYTE1_LOW
 #undef TAVRIK_BYTE2_HIGH
@@ -203,48 +162,18 @@ __attribute__((target("avx2,popcnt"))) std::size_t prefixAvx2(const unsigned cha
     return prefixEnd(p, base, breaks);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) std::size_t prefixAvx512(
-    const unsigned char* p, std::size_t size, std::size_t& loneBreaks) {
-    const __m512i cr = _mm512_set1_epi8('\r');
-    const __m512i lf = _mm512_set1_epi8('\n');
-    __m512i previous = _mm512_setzero_si512();
-    LoneBreaks breaks;
-    std::size_t base = 0;
-    for (; size - base >= 64; base += 64) {
-        const __m512i v = _mm512_loadu_si512(p + base);
-        const __m512i found = faults64(v, previous);
-        if (_mm512_test_epi8_mask(found, found) != 0) {
-            break;
-        }
-        previous = v;
-        breaks.add(_mm512_cmpeq_epi8_mask(v, cr), _mm512_cmpeq_epi8_mask(v, lf));
-    }
-    loneBreaks = breaks.count;
-    return prefixEnd(p, base, breaks);
-}
-
-Utf8Code chosenCode = Utf8Code::Widest;
-
 }  // namespace
 
 std::size_t validUtf8Prefix(std::string_view bytes, std::size_t& loneBreaks) {
     loneBreaks = 0;
+    // AVX-512 took 6 % less time than AVX2 on 100 MB of Russian text (both
+    // near the memory's pace): too little for a second path.
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") &&
-                               __builtin_cpu_supports("avx512bw") &&
-                               __builtin_cpu_supports("avx512vbmi");
     if (!avx2 || bytes.size() < 64) {
         return 0;
     }
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (avx512 && chosenCode == Utf8Code::Widest) {
-        return prefixAvx512(p, bytes.size(), loneBreaks);
-    }
-    return prefixAvx2(p, bytes.size(), loneBreaks);
-}
-
-void useUtf8Code(Utf8Code code) {
-    chosenCode = code;
+    return prefixAvx2(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      loneBreaks);
 }
 
 #else
@@ -253,8 +182,6 @@ std::size_t validUtf8Prefix(std::string_view, std::size_t& loneBreaks) {
     loneBreaks = 0;
     return 0;
 }
-
-void useUtf8Code(Utf8Code) {}
 
 #endif
 

@@ -8,7 +8,7 @@
 namespace tavrik::files::detail {
 
 // How far the bytes are known to be valid UTF-8, checked 64 bytes at a time
-// with AVX-512 or AVX2 where the processor has them: the returned offset is the start of
+// with AVX2 where the processor has it: the returned offset is the start of
 // a character (or of a CR whose partner is not yet known), and every byte
 // before it is well-formed. `loneBreaks` gets the number of CRs and LFs
 // before that offset that are not part of a CR LF pair. The rest (the last
@@ -16,12 +16,6 @@ namespace tavrik::files::detail {
 // which also finds the exact place of an invalid byte. Returns 0 when the
 // processor lacks AVX2.
 std::size_t validUtf8Prefix(std::string_view bytes, std::size_t& loneBreaks);
-
-// Which code validUtf8Prefix() takes: the widest the processor has, or at
-// most AVX2. For tests, which hold both against the references; not for use
-// while texts are read.
-enum class Utf8Code { Widest, Avx2 };
-void useUtf8Code(Utf8Code code);
 
 // The length (1 to 4) of the well-formed UTF-8 sequence that starts at `p`,
 // or 0 when it is ill-formed or cut off by `end`. Strict, after Unicode's

@@ -224,20 +224,13 @@ void longTextsAtEveryBlockOffset() {
 }
 
 TEST(Utf8, LongTextsAtEveryBlockOffset) {
-    using tavrik::files::detail::Utf8Code;
-    for (const Utf8Code code : {Utf8Code::Avx2, Utf8Code::Widest}) {
-        SCOPED_TRACE(code == Utf8Code::Avx2 ? "AVX2 validator" : "widest validator");
-        tavrik::files::detail::useUtf8Code(code);
-        longTextsAtEveryBlockOffset();
-    }
-    tavrik::files::detail::useUtf8Code(Utf8Code::Widest);
+    longTextsAtEveryBlockOffset();
 }
 
-// The wide-vector validators, each 64 bytes at a time, stop at the same
-// block and count the same lone breaks; what they pass is valid, and where
-// they stop a fault follows within the next block (or the text ends).
-TEST(Utf8, WideValidatorsAgree) {
-    using tavrik::files::detail::Utf8Code;
+// The wide-vector validator, 64 bytes at a time, counts the lone breaks
+// before where it stops; what it passes is valid, and where it stops a
+// fault follows within the next block (or the text ends).
+TEST(Utf8, WideValidatorStopsAtAFault) {
     const std::vector<std::string_view> pieces = {
         "ab", " ", "\r", "\n", "\r\n", "\xD0\x90", "\xD1\x8F", "\xC2\xAB", "\xE2\x80\xA6",
         "\xEF\xBF\xBD", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xE0\xA0\x80",
@@ -255,17 +248,9 @@ TEST(Utf8, WideValidatorsAgree) {
         for (int n = length(random); n > 0; --n) {
             text += pieces[fault(random) ? illFormed(random) : wellFormed(random)];
         }
-        std::size_t lone[2] = {};
-        std::size_t checked[2] = {};
-        for (const Utf8Code code : {Utf8Code::Avx2, Utf8Code::Widest}) {
-            const auto k = static_cast<std::size_t>(code);
-            tavrik::files::detail::useUtf8Code(code);
-            checked[k] = tavrik::files::detail::validUtf8Prefix(text, lone[k]);
-        }
-        tavrik::files::detail::useUtf8Code(Utf8Code::Widest);
-        ASSERT_EQ(checked[0], checked[1]) << testing::PrintToString(text);
-        ASSERT_EQ(lone[0], lone[1]) << testing::PrintToString(text);
-        const std::string_view prefix = std::string_view(text).substr(0, checked[0]);
+        std::size_t lone = 0;
+        const std::size_t checked = tavrik::files::detail::validUtf8Prefix(text, lone);
+        const std::string_view prefix = std::string_view(text).substr(0, checked);
         ASSERT_TRUE(QByteArrayView(prefix.data(), qsizetype(prefix.size())).isValidUtf8())
             << testing::PrintToString(text);
         std::size_t loneInPrefix = 0;
@@ -274,9 +259,9 @@ TEST(Utf8, WideValidatorsAgree) {
             const bool pairLf = prefix[i] == '\n' && i > 0 && prefix[i - 1] == '\r';
             loneInPrefix += (prefix[i] == '\r' || prefix[i] == '\n') && !pairCr && !pairLf ? 1 : 0;
         }
-        ASSERT_EQ(lone[0], loneInPrefix) << testing::PrintToString(text);
-        if (checked[0] + 64 + 3 < text.size()) {
-            const std::string_view block = std::string_view(text).substr(0, checked[0] + 64 + 3);
+        ASSERT_EQ(lone, loneInPrefix) << testing::PrintToString(text);
+        if (checked + 64 + 3 < text.size()) {
+            const std::string_view block = std::string_view(text).substr(0, checked + 64 + 3);
             ASSERT_FALSE(QByteArrayView(block.data(), qsizetype(block.size())).isValidUtf8())
                 << testing::PrintToString(text);
         }
