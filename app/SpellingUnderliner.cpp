@@ -146,7 +146,8 @@ SpellingUnderliner::SpellingUnderliner(SourceEditor& editor, const QString& sett
         scheduleAfterEdit();
     });
     connect(&editor_, &SourceEditor::contextMenuBuilt, this, &SpellingUnderliner::addMenuEntries);
-    editor_.viewport()->installEventFilter(this);
+    viewport_ = editor_.viewport();
+    viewport_->installEventFilter(this);
 
     setEnabled(enabled_);
     loadSystemSpeller();
@@ -163,7 +164,10 @@ SpellingUnderliner::~SpellingUnderliner() {
 }
 
 bool SpellingUnderliner::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor_.viewport() && event->type() == QEvent::Resize) {
+    // The viewport as it was when the filter went in: while the editor is
+    // being destroyed its viewport still sends events, and the editor can
+    // no longer be asked for it.
+    if (event->type() == QEvent::Resize && watched == viewport_) {
         // The editor lays its lines out for the new size first.
         QTimer::singleShot(0, this, &SpellingUnderliner::refresh);
     }

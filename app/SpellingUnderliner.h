@@ -115,6 +115,7 @@ class SpellingUnderliner : public QObject {
     void applyUnderlines(QList<QTextEdit::ExtraSelection> underlines);
 
     SourceEditor& editor_;
+    QObject* viewport_ = nullptr;  // the editor's, watched for resizes
     QString wordsPath_;
     std::shared_ptr<spelling::Speller> speller_;
     bool enabled_ = true;
