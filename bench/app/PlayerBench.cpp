@@ -2,7 +2,7 @@
 // recording that the benchmark makes with sox (Ogg Vorbis, 16 kHz mono):
 //
 // BM_OpenRecording: "Открыть запись…" to a playable recording (the backend
-//   knows its length).
+//   knows its length), two recordings opened in turn.
 // BM_PlayFromTimecode: Ctrl+Enter on a timecode in the text to the first
 //   position reported at that time.
 // BM_PlayingStall: the longest gap between two turns of the text window's
@@ -33,22 +33,30 @@ namespace {
 
 using tavrik::app::PlayerWindow;
 
-// The recording, made once for the whole run.
-const QString& recording() {
+// A recording of `seconds`, made once for the whole run.
+QString makeRecording(const QString& name, int seconds) {
     static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("hour.ogg"));
-        const int code = QProcess::execute(
-            QStringLiteral("sox"),
-            {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
-             QStringLiteral("-c"), QStringLiteral("1"), file, QStringLiteral("synth"),
-             QStringLiteral("3600"), QStringLiteral("pinknoise"), QStringLiteral("vol"),
-             QStringLiteral("0.1")});
-        if (code != 0 || !QFile::exists(file)) {
-            qFatal("sox could not make the recording");
-        }
-        return file;
-    }();
+    const QString file = dir.filePath(name);
+    const int code = QProcess::execute(
+        QStringLiteral("sox"),
+        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+         QStringLiteral("1"), file, QStringLiteral("synth"), QString::number(seconds),
+         QStringLiteral("pinknoise"), QStringLiteral("vol"), QStringLiteral("0.1")});
+    if (code != 0 || !QFile::exists(file)) {
+        qFatal("sox could not make the recording");
+    }
+    return file;
+}
+
+const QString& recording() {
+    static const QString path = makeRecording(QStringLiteral("hour.ogg"), 3600);
+    return path;
+}
+
+// Another hour, a second shorter: opening it after the first is a new
+// recording to the backend.
+const QString& otherRecording() {
+    static const QString path = makeRecording(QStringLiteral("other.ogg"), 3599);
     return path;
 }
 
@@ -82,10 +90,15 @@ struct Window {
 
 void BM_OpenRecording(benchmark::State& state) {
     recording();
+    otherRecording();
     Window window;
+    std::size_t turn = 0;
     for (auto _ : state) {
-        window.player().openRecording(recording());
-        waitUntil([&] { return window.player().player()->duration() > 0; });
+        // The two recordings in turn, each to its own length.
+        const bool other = turn++ % 2 == 1;
+        window.player().openRecording(other ? otherRecording() : recording());
+        const qint64 length = other ? 3599000 : 3600000;
+        waitUntil([&] { return std::llabs(window.player().player()->duration() - length) < 500; });
     }
 }
 BENCHMARK(BM_OpenRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
