@@ -245,11 +245,11 @@ std::vector<ExtraFinding> typoFindings(const CheckResult& result) {
     return findings;
 }
 
-std::vector<ExtraFinding> densityFindings(const CheckResult& result, const DensityLimits& limits) {
-    std::vector<ExtraFinding> findings;
+std::vector<DensityPoint> densitySeries(const CheckResult& result, const DensityLimits& limits) {
+    std::vector<DensityPoint> series;
     const std::string_view text = result.text();
     if (!result.completed() || text.empty()) {
-        return findings;
+        return series;
     }
     const std::vector<std::size_t> places = entryPlaces(result);
     for (std::size_t row = 0; row < result.intervalRowCount(); ++row) {
@@ -265,19 +265,37 @@ std::vector<ExtraFinding> densityFindings(const CheckResult& result, const Densi
             const auto c = static_cast<unsigned char>(text[pos]);
             characters += (c & 0xC0U) != 0x80U && c != '\r' && c != '\n';
         }
-        const double cps = static_cast<double>(characters) / static_cast<double>(seconds);
-        std::string message;
-        if (cps > limits.maxCps) {
-            message = "больше " + formatLimit(limits.maxCps);
-        } else if (seconds >= limits.minSeconds && cps < limits.minCps) {
-            message = "меньше " + formatLimit(limits.minCps);
-        } else {
+        DensityPoint point;
+        point.row = row;
+        point.entry = places[row];
+        point.begin = begin;
+        point.end = end;
+        point.characters = characters;
+        point.seconds = static_cast<std::int32_t>(seconds);
+        point.cps = static_cast<double>(characters) / static_cast<double>(seconds);
+        if (point.cps > limits.maxCps) {
+            point.mark = DensityMark::Dense;
+        } else if (seconds >= limits.minSeconds && point.cps < limits.minCps) {
+            point.mark = DensityMark::Gap;
+        }
+        series.push_back(point);
+    }
+    return series;
+}
+
+std::vector<ExtraFinding> densityFindings(const CheckResult& result, const DensityLimits& limits) {
+    std::vector<ExtraFinding> findings;
+    for (const DensityPoint& point : densitySeries(result, limits)) {
+        if (point.mark == DensityMark::None) {
             continue;
         }
-        message = std::to_string(characters) + " симв. за " + std::to_string(seconds) +
-                  " с: " + formatCps(cps) + " в секунду, " + message;
-        findings.push_back({ExtraKind::Density, places[row], result.timecode(row).size(), 1, 1, 0,
-                            std::move(message)});
+        std::string message = point.mark == DensityMark::Dense
+                                  ? "больше " + formatLimit(limits.maxCps)
+                                  : "меньше " + formatLimit(limits.minCps);
+        message = std::to_string(point.characters) + " симв. за " + std::to_string(point.seconds) +
+                  " с: " + formatCps(point.cps) + " в секунду, " + message;
+        findings.push_back({ExtraKind::Density, point.entry, result.timecode(point.row).size(), 1,
+                            1, 0, std::move(message)});
     }
     return findings;
 }

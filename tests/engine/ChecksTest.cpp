@@ -132,6 +132,40 @@ TEST(DensityTest, CountsCharactersNotBytesAndTakesOtherLimits) {
     EXPECT_EQ(found[0].byteOffset, 3U);
 }
 
+// The series the density view draws and the findings come from: one point
+// per forward interval (a backward one has no rate), its stretch of text
+// and its mark, at the limits the findings use.
+TEST(DensityTest, SeriesHoldsEachForwardIntervalWithItsStretchAndMark) {
+    const std::string text = "00:00:00 " + std::string(25, 'a') + "\r\n" +  // 26 in 1 s
+                             "00:00:01 " + std::string(58, 'b') + "\r\n" +  // 59 in 30 s
+                             "00:00:31 c\r\n" + "00:00:20 d\r\n" +          // backward
+                             "00:00:40 e\r\n";
+    const auto result = tavrik::runCheck(text, CheckOptions{});
+    ASSERT_TRUE(result.completed());
+    const auto series = tavrik::densitySeries(result, tavrik::DensityLimits{});
+    ASSERT_EQ(series.size(), 3U);
+    EXPECT_EQ(series[0].row, 0U);
+    EXPECT_EQ(series[0].entry, 0U);
+    EXPECT_EQ(series[0].begin, 8U);
+    EXPECT_EQ(series[0].end, text.find("00:00:01"));
+    EXPECT_EQ(series[0].characters, 26);
+    EXPECT_EQ(series[0].mark, tavrik::DensityMark::Dense);
+    EXPECT_EQ(series[1].seconds, 30);
+    EXPECT_EQ(series[1].mark, tavrik::DensityMark::Gap);
+    EXPECT_EQ(series[2].row, 3U);
+    EXPECT_EQ(series[2].mark, tavrik::DensityMark::None);
+    tavrik::ExtraOptions extra;
+    extra.density = true;
+    const auto found = tavrik::extraFindings(result, extra);
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(found[0].byteOffset, series[0].entry);
+    EXPECT_EQ(found[1].byteOffset, series[1].entry);
+    EXPECT_TRUE(
+        tavrik::densitySeries(tavrik::CheckResult::fromRows({{"00:00:00", 0}, {"00:00:09", 9}}),
+                              tavrik::DensityLimits{})
+            .empty());
+}
+
 struct FormCase {
     const char* name;
     std::string text;

@@ -74,10 +74,31 @@ struct ExtraOptions {
     DensityLimits limits;
 };
 
-// Density: for each interval of a positive difference, the characters
-// between the end of the earlier timecode and the start of the later one
-// (line breaks not counted) per second; the finding stands at the earlier
-// timecode. Only for a check of a text (not a hand-built result).
+enum class DensityMark : std::uint8_t {
+    None,
+    Dense,  // above maxCps
+    Gap,    // below minCps over minSeconds or more
+};
+
+// One interval of a positive difference as the density check sees it.
+struct DensityPoint {
+    std::size_t row = 0;          // the interval row: entries row and row + 1
+    std::uint64_t entry = 0;      // bytes: where the earlier timecode starts
+    std::uint64_t begin = 0;      // bytes: the end of the earlier timecode
+    std::uint64_t end = 0;        // bytes: the start of the later one (>= begin)
+    std::int64_t characters = 0;  // between begin and end, line breaks not counted
+    std::int32_t seconds = 0;     // > 0
+    double cps = 0.0;             // characters / seconds
+    DensityMark mark = DensityMark::None;
+};
+
+// Every interval of a positive difference, in text order, with its
+// characters a second and whether it is too dense or a gap by `limits`.
+// Only for a check of a text (not a hand-built result): empty otherwise.
+std::vector<DensityPoint> densitySeries(const CheckResult& result, const DensityLimits& limits);
+
+// Density: a finding for each marked point of densitySeries(), at the
+// earlier timecode.
 std::vector<ExtraFinding> densityFindings(const CheckResult& result, const DensityLimits& limits);
 
 // Other forms: a run hh S mm S ss (h one or two digits, S any of : . -)
