@@ -14,6 +14,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -396,7 +397,7 @@ struct PdfReport::Writer {
                 }
                 complete &= id != 0;
                 fragment.glyphs.append(id);
-                fragment.positions.append(QPointF(at, 0));
+                fragment.positions.append(QPointF(std::round(at), 0));
                 at += advances[static_cast<std::size_t>(k)];
             }
             if (!complete) {
@@ -408,10 +409,50 @@ struct PdfReport::Writer {
         }
     }
 
+    // Glyphs waiting to be painted, one run per font and colour:
+    // Qt's PDF engine writes each run with its own text object and state,
+    // so a table row's cells painted as a few runs make a page's content a
+    // fraction of one run per cell and line. Positions are whole device
+    // units (1/1200 inch): the engine writes each glyph's offset, and a
+    // whole number is written in a third of the digits of a fraction.
+    struct Batch {
+        const QRawFont* font = nullptr;
+        std::uint32_t colour = 0;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<Batch> batches;
+
+    Batch& batchFor(const MeasuredFont& f, const Style& style) {
+        for (Batch& batch : batches) {
+            if (batch.font == &f.raw() && batch.colour == style.colour) {
+                return batch;
+            }
+        }
+        return batches.emplace_back(Batch{&f.raw(), style.colour, {}, {}});
+    }
+
+    void flush() {
+        for (Batch& batch : batches) {
+            if (batch.glyphs.isEmpty()) {
+                continue;
+            }
+            painter.setPen(colourOf(batch.colour));
+            glyphRun.setRawFont(*batch.font);
+            glyphRun.setUnderline(false);
+            glyphRun.setGlyphIndexes(batch.glyphs);
+            glyphRun.setPositions(batch.positions);
+            painter.drawGlyphRun(QPointF(0, 0), glyphRun);
+            batch.glyphs.clear();
+            batch.positions.clear();
+        }
+    }
+
     // Paints `paragraph` at (x, top) in `size`, at most `maxLines` lines;
-    // `alignRight`: each line ends at x.
+    // `alignRight`: each line ends at x. Its glyphs wait in the batches
+    // until flush(), which comes at once unless `later`.
     void paint(const Paragraph& paragraph, double x, double top, double size,
-               bool alignRight = false, std::size_t maxLines = SIZE_MAX) {
+               bool alignRight = false, std::size_t maxLines = SIZE_MAX, bool later = false) {
         MeasuredFont& regular = font(size, false);
         const double lineHeight = regular.lineHeight();
         const std::size_t lines = std::min(paragraph.lines.size(), maxLines);
@@ -425,24 +466,38 @@ struct PdfReport::Writer {
             for (const Fragment& fragment : line) {
                 const Style& style = paragraph.styles[fragment.style];
                 MeasuredFont& f = style.bold ? font(size, true) : regular;
-                const double at = x + shift + fragment.x;
+                const double at = std::round(x + shift + fragment.x);
                 if (style.background) {
                     painter.fillRect(QRectF(at, lineTop, fragment.width, lineHeight),
                                      colourOf(*style.background));
                 }
-                painter.setPen(colourOf(style.colour));
-                const QPointF baseline(at, lineTop + f.ascent());
+                const double baseline = std::round(lineTop + f.ascent());
                 if (fragment.glyphs.isEmpty()) {
+                    painter.setPen(colourOf(style.colour));
                     painter.setFont(f.font(style.underline));
-                    painter.drawText(baseline, fragment.text);
+                    painter.drawText(QPointF(at, baseline), fragment.text);
                     continue;
                 }
-                glyphRun.setRawFont(f.raw());
-                glyphRun.setUnderline(style.underline);
-                glyphRun.setGlyphIndexes(fragment.glyphs);
-                glyphRun.setPositions(fragment.positions);
-                painter.drawGlyphRun(baseline, glyphRun);
+                if (style.underline) {
+                    // Qt underlines a run from its origin for the run's width: such a
+                    // run is painted on its own, at its place.
+                    painter.setPen(colourOf(style.colour));
+                    glyphRun.setRawFont(f.raw());
+                    glyphRun.setUnderline(true);
+                    glyphRun.setGlyphIndexes(fragment.glyphs);
+                    glyphRun.setPositions(fragment.positions);
+                    painter.drawGlyphRun(QPointF(at, baseline), glyphRun);
+                    continue;
+                }
+                Batch& batch = batchFor(f, style);
+                batch.glyphs.append(fragment.glyphs);
+                for (const QPointF& position : fragment.positions) {
+                    batch.positions.append(QPointF(at + position.x(), baseline));
+                }
             }
+        }
+        if (!later) {
+            flush();
         }
     }
 
@@ -545,8 +600,9 @@ struct PdfReport::Writer {
         rule(0, top, contentWidth, top);
         rule(0, top + height, contentWidth, top + height);
         for (std::size_t i = 0; i < head.size(); ++i) {
-            paint(head[i], left[i] + kPadX, top + kPadY, kTableHeadSize);
+            paint(head[i], left[i] + kPadX, top + kPadY, kTableHeadSize, false, SIZE_MAX, true);
         }
+        flush();
         y += height;
         headHeight = height;
         tableTop = top;
@@ -610,8 +666,9 @@ struct PdfReport::Writer {
                 colourOf(finding.colour == RowColour::Red ? words::kRed : words::kLime));
         }
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            paint(cells[i], left[i] + kPadX, top + kPadY, kTableSize, false, lines);
+            paint(cells[i], left[i] + kPadX, top + kPadY, kTableSize, false, lines, true);
         }
+        flush();
         rule(0, top + height, contentWidth, top + height);
         y += height;
     }
