@@ -6,44 +6,12 @@
 #
 #   scripts/bench-lines.sh            (environment: BUILD_DIR, SIZE_MB, BENCH_FILE, RUNS)
 #
-# The two commands take turns, RUNS times (default 5), timed to the tenth of
-# a millisecond, and their medians count, so that a busy moment of a shared
-# machine weighs on both alike.
+# The two commands take turns, RUNS times (default 5), and their medians
+# count, so that a busy moment of a shared machine weighs on both alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-build=${BUILD_DIR:-build-bench}
-size=${SIZE_MB:-100}
-file=${BENCH_FILE:-${TMPDIR:-/tmp}/tavrik-lines-${size}mb.txt}
-runs=${RUNS:-5}
-
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIK_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target tavrik-check tavrik_make_transcript >/dev/null
-check="$build/cli/tavrik-check"
-
-[ -f "$file" ] || "$build/bench/cli/tavrik_make_transcript" "$file" "$size"
-cat "$file" >/dev/null  # the same warm page cache for every command
-
 source scripts/bench-timing.sh
 
-read -r _ _ summary_rss < <(runs=1 best_of "$check" --format summary "$file")
-read -r _ _ lines_rss < <(runs=1 best_of "$check" --format lines "$file")
-findings=$("$check" --format lines "$file" | wc -l || true)
-
-summary_times=() lines_times=()
-for ((i = 0; i < runs; i++)); do
-  summary_times+=("$(wall_ms "$check" --format summary "$file")")
-  lines_times+=("$(wall_ms "$check" --format lines "$file")")
-done
-summary_ms=$(printf '%s\n' "${summary_times[@]}" | median)
-lines_ms=$(printf '%s\n' "${lines_times[@]}" | median)
-
-printf 'text                           %s (%d bytes)\n' "$file" "$(stat -c %s "$file")"
-printf 'tavrik-check --format summary  %7.1f ms wall (median of %d), %d MiB peak\n' "$summary_ms" \
-  "$runs" "$((summary_rss / 1024))"
-printf 'tavrik-check --format lines    %7.1f ms wall (median of %d), %d MiB peak, %d findings\n' \
-  "$lines_ms" "$runs" "$((lines_rss / 1024))" "$findings"
-printf 'lines / summary                %7.2fx (target: at most 1.5x)\n' \
-  "$(calc "$lines_ms / $summary_ms")"
+bench_setup lines
+compare_turns "--format summary" "--format lines" 1.5
+printf '%-44s %d\n' findings "$("$check" --format lines "$file" | wc -l || true)"
