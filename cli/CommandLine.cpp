@@ -141,7 +141,17 @@ const QString kHelpFooter = QStringLiteral(
     "nothing to correct, 1 when corrections were printed or written, 2 on\n"
     "errors.\n"
     "\n"
-    "Exit status: 0 when every file checked clean, 1 when a file has a finding\n"
+    "--accepted FILE reads the findings an editor accepted as right in the\n"
+    "window (the NAME.tavrik.json it keeps beside a document): each is known by\n"
+    "its kind and the 20 characters before and after its place. They are left\n"
+    "out of the findings to fix and listed apart: in lines as\n"
+    "FILE:LINE:COLUMN: accepted: KIND: MESSAGE after the file's findings, in csv\n"
+    "with the kind accepted:KIND, in json as \"accepted\" beside \"findings\"\n"
+    "with \"toFix\" counting the rest, in summary as toFix= and accepted=, in\n"
+    "html, xlsx and pdf in a list of their own.\n"
+    "\n"
+    "Exit status: 0 when every file checked clean (with --accepted: when every\n"
+    "finding of a completed check is accepted), 1 when a file has a finding\n"
     "or its check stopped, 2 on a usage error or a file that cannot be read\n"
     "(also one that changed while it was read, and a stream longer than\n"
     "--max-size). A warning (an encoding guessed,\n"
@@ -205,6 +215,11 @@ struct Parser {
         QStringLiteral("With --spelling: words taken as right, from FILE (UTF-8, one word a "
                        "line)."),
         QStringLiteral("FILE")};
+    const QCommandLineOption accepted{
+        QStringLiteral("accepted"),
+        QStringLiteral("Findings accepted as right, from FILE (a NAME.tavrik.json the window "
+                       "wrote; see below)."),
+        QStringLiteral("FILE")};
     const QCommandLineOption maxSize{
         QStringLiteral("max-size"),
         QStringLiteral("The most bytes read from a stream (standard input, a pipe, a device), "
@@ -238,9 +253,9 @@ struct Parser {
     Parser() {
         parser.setApplicationDescription(
             QStringLiteral("Checks transcripts with timecodes. FILE \"-\" reads standard input."));
-        parser.addOptions({separator, frames, threshold, format, output, csvSeparator, length,
-                           encoding, fix, inPlace, spelling, words, maxSize, checks, maxCps, minCps,
-                           fps, help, version});
+        parser.addOptions({separator, frames, threshold, format,   output, csvSeparator, length,
+                           encoding,  fix,    inPlace,   spelling, words,  accepted,     maxSize,
+                           checks,    maxCps, minCps,    fps,      help,   version});
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("Files to check; - is standard input."),
                                      QStringLiteral("FILE..."));
@@ -404,6 +419,11 @@ Invocation parseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(command.words) && result.words.isEmpty()) {
         return usageError(QStringLiteral("empty file name for --words"));
+    }
+
+    result.accepted = parser.value(command.accepted);
+    if (parser.isSet(command.accepted) && result.accepted.isEmpty()) {
+        return usageError(QStringLiteral("empty file name for --accepted"));
     }
 
     if (parser.isSet(command.checks)) {

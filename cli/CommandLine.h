@@ -31,6 +31,9 @@ struct Invocation {
     ExtraOptions checks;
     bool spelling = false;  // --spelling: misspelt words are findings too
     QString words;          // --words: a personal word list for the spelling check
+    // --accepted: the findings the editor accepted (a NAME.tavrik.json the
+    // window wrote), listed apart and not counted as findings to fix.
+    QString accepted;
     std::size_t maxSize = files::kDefaultStreamLimit;  // --max-size: the most read from a stream
     QString output;  // --output: the report goes to this file ("-" or empty: standard output)
     reports::CsvStyle csv;  // --csv-separator

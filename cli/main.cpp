@@ -19,12 +19,14 @@
 #include <memory>
 #include <optional>
 
+#include "AcceptedFile.h"
 #include "CheckFindings.h"
 #include "CommandLine.h"
 #include "FileReader.h"
 #include "FixCommand.h"
 #include "Misspellings.h"
 #include "PastEndFindings.h"
+#include "ReportModel.h"
 #include "ReportWriter.h"
 #include "Reports.h"
 #include "Speller.h"
@@ -52,7 +54,8 @@ void printFileError(std::string_view name, const QString& message) {
 struct Sink {
     tavrik::reports::ReportWriter* writer = nullptr;
     std::string date;  // when the run started, for the formats that show it
-    tavrik::spelling::Speller* speller = nullptr;  // with --spelling
+    tavrik::spelling::Speller* speller = nullptr;    // with --spelling
+    const tavrik::AcceptedList* accepted = nullptr;  // with --accepted
 };
 
 // Checks one file and writes its report. Returns its exit status.
@@ -120,7 +123,14 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
     }
     report.extras = extras;
     report.extraKinds = kinds;
+    report.accepted = sink.accepted;
     sink.writer->add(report);
+    if (sink.accepted != nullptr) {
+        // Accepted findings are not to be fixed: a text whose every finding
+        // is accepted is clean. A stop is never accepted away.
+        return result.completed() && tavrik::reports::countFindings(report).toFix == 0 ? kClean
+                                                                                       : kFindings;
+    }
     return tavrik::isClean(result) && report.extras.empty() ? kClean : kFindings;
 }
 
@@ -193,6 +203,15 @@ int main(int argc, char* argv[]) {
             return kTrouble;
         }
         sink.speller = speller.get();
+    }
+    tavrik::AcceptedList accepted;
+    if (!invocation.accepted.isEmpty()) {
+        QString error;
+        if (!tavrik::reports::readAcceptedFile(invocation.accepted, accepted, error)) {
+            printError(QStringLiteral("%1: %2").arg(invocation.accepted, error));
+            return kTrouble;
+        }
+        sink.accepted = &accepted;
     }
     sink.date =
         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")).toStdString();

@@ -169,6 +169,11 @@ void writeHtmlFile(Output& out, const FileReport& report) {
         writeHtml(out, head.date);
         out << "</p>\n";
     }
+    if (!head.counts.empty()) {
+        out << "<p>";
+        writeHtml(out, head.counts);
+        out << "</p>\n";
+    }
     if (head.completed) {
         writeSummary(out, head);
     } else {
@@ -190,6 +195,20 @@ void writeHtmlFile(Output& out, const FileReport& report) {
     } else if (head.completed) {
         out << "<h2>" << words::kFindingsHeading << "</h2>\n<p class=\"green\">"
             << words::kNothingFound << "</p>\n";
+    }
+    bool anyAccepted = false;
+    forEachReportRow(
+        report,
+        [&](const ReportRow& row) {
+            if (!anyAccepted) {
+                out << "<h2>" << words::kAcceptedHeading << "</h2>\n" << findingsHead();
+                anyAccepted = true;
+            }
+            writeFinding(out, row);
+        },
+        true);
+    if (anyAccepted) {
+        out << "</tbody>\n</table>\n";
     }
     out << "</section>\n";
 }

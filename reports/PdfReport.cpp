@@ -687,6 +687,9 @@ struct PdfReport::Writer {
             date += reportHead.date;
             block(date, {}, kBodySize, 3);
         }
+        if (!reportHead.counts.empty()) {
+            block(reportHead.counts, {}, kBodySize, 3);
+        }
         if (reportHead.completed) {
             summary(reportHead);
         } else {
@@ -706,6 +709,19 @@ struct PdfReport::Writer {
             heading(words::kFindingsHeading, false);
             block(words::kNothingFound, coloured(words::kGreen), kBodySize, 3);
         }
+        bool anyAccepted = false;
+        forEachReportRow(
+            report,
+            [&](const ReportRow& finding) {
+                if (!anyAccepted) {
+                    heading(words::kAcceptedHeading, true);
+                    tableHead();
+                    anyAccepted = true;
+                }
+                row(finding);
+            },
+            true);
+        closeTable();
     }
 };
 

@@ -144,15 +144,33 @@ ReportHead reportHead(const FileReport& report) {
     } else {
         head.stop = stopMessage(result);
     }
+    if (listsAccepted(report)) {
+        const FindingCounts counts = countFindings(report);
+        head.counts = std::string(words::kToFixLabel) + ": " + std::to_string(counts.toFix) + "; " +
+                      std::string(words::kAcceptedLabel) + ": " + std::to_string(counts.accepted);
+    }
     return head;
 }
 
-void forEachReportRow(const FileReport& report,
-                      const std::function<void(const ReportRow&)>& visit) {
+bool isAccepted(const FileReport& report, const ReportFinding& finding) {
+    return report.accepted != nullptr &&
+           report.accepted->accepts(finding.code(), report.result.text(), finding.byteOffset());
+}
+
+FindingCounts countFindings(const FileReport& report) {
+    FindingCounts counts;
+    forEachFindingOfReport(report, [&](const ReportFinding& finding) {
+        ++(isAccepted(report, finding) ? counts.accepted : counts.toFix);
+    });
+    return counts;
+}
+
+void forEachReportRow(const FileReport& report, const std::function<void(const ReportRow&)>& visit,
+                      bool accepted) {
     const CheckResult& result = report.result;
     ReportRow row;
     std::string message;
-    forEachReportFinding(report, [&](const ReportFinding& finding) {
+    const auto toRow = [&](const ReportFinding& finding) {
         row.finding = &finding;
         row.kind = finding.title();
         message.clear();
@@ -177,7 +195,12 @@ void forEachReportRow(const FileReport& report,
         row.around =
             detail::lineAround(result.text(), finding.byteOffset(), finding.length(result));
         visit(row);
-    });
+    };
+    if (accepted) {
+        forEachAcceptedFinding(report, toRow);
+    } else {
+        forEachReportFinding(report, toRow);
+    }
 }
 
 }  // namespace tavrik::reports

@@ -64,11 +64,20 @@ struct LineAround {
 LineAround lineAround(std::string_view text, std::size_t place, std::size_t length);
 }  // namespace detail
 
+// Whether the report's accepted list holds `finding`.
+bool isAccepted(const FileReport& report, const ReportFinding& finding);
+
+// Whether the report lists accepted findings apart: it has an accepted list.
+inline bool listsAccepted(const FileReport& report) {
+    return report.accepted != nullptr;
+}
+
 // Calls visit(const ReportFinding&) for each finding of the report in text
-// order; an extra finding comes before the check's own at the same place.
-// Without extra findings this is the check's own forEachFinding().
+// order, accepted or not; an extra finding comes before the check's own at
+// the same place. Without extra findings this is the check's own
+// forEachFinding().
 template <typename Visit>
-void forEachReportFinding(const FileReport& report, Visit&& visit) {
+void forEachFindingOfReport(const FileReport& report, Visit&& visit) {
     const CheckResult& result = report.result;
     if (report.extras.empty()) {
         result.forEachFinding([&visit](const Finding& finding) { visit(ReportFinding(finding)); });
@@ -87,6 +96,40 @@ void forEachReportFinding(const FileReport& report, Visit&& visit) {
     }
 }
 
+// The findings to fix: every finding but the accepted ones.
+template <typename Visit>
+void forEachReportFinding(const FileReport& report, Visit&& visit) {
+    if (report.accepted == nullptr || report.accepted->empty()) {
+        forEachFindingOfReport(report, visit);
+        return;
+    }
+    forEachFindingOfReport(report, [&](const ReportFinding& finding) {
+        if (!isAccepted(report, finding)) {
+            visit(finding);
+        }
+    });
+}
+
+// The accepted findings, in text order.
+template <typename Visit>
+void forEachAcceptedFinding(const FileReport& report, Visit&& visit) {
+    if (report.accepted == nullptr || report.accepted->empty()) {
+        return;
+    }
+    forEachFindingOfReport(report, [&](const ReportFinding& finding) {
+        if (isAccepted(report, finding)) {
+            visit(finding);
+        }
+    });
+}
+
+// How many findings there are to fix, and how many accepted.
+struct FindingCounts {
+    std::size_t toFix = 0;
+    std::size_t accepted = 0;
+};
+FindingCounts countFindings(const FileReport& report);
+
 // The head of a file's section: its options in words and when it was
 // checked, then either the summary or why the check stopped.
 struct ReportHead {
@@ -96,6 +139,8 @@ struct ReportHead {
     bool completed = false;
     std::array<SummaryRow, kSummaryRowCount> summary{};  // completed checks
     std::string stop;                                    // stopped checks: the message
+    // With an accepted list: "Находок к исправлению: 3; принято: 2".
+    std::string counts;
 };
 ReportHead reportHead(const FileReport& report);
 
@@ -117,6 +162,8 @@ struct ReportRow {
     detail::RowColour colour = detail::RowColour::None;
     detail::LineAround around;
 };
-void forEachReportRow(const FileReport& report, const std::function<void(const ReportRow&)>& visit);
+// The findings to fix, or (`accepted`) the accepted ones.
+void forEachReportRow(const FileReport& report, const std::function<void(const ReportRow&)>& visit,
+                      bool accepted = false);
 
 }  // namespace tavrik::reports

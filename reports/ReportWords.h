@@ -33,6 +33,10 @@ inline constexpr std::string_view kSummaryHeading = "Сводка";
 inline constexpr std::string_view kFindingsHeading = "Находки";
 inline constexpr std::string_view kNothingFound = "Ничего не найдено.";
 inline constexpr std::string_view kStopped = "Проверка остановлена";
+inline constexpr std::string_view kAcceptedHeading = "Принятые находки";
+inline constexpr std::string_view kAcceptedPrefix = "Принято:";
+inline constexpr std::string_view kToFixLabel = "Находок к исправлению";
+inline constexpr std::string_view kAcceptedLabel = "принято";
 inline constexpr std::string_view kSheetFull = "Остальные находки не поместились на лист";
 
 // The columns of a finding, as every report for people heads them: its

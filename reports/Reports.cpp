@@ -23,6 +23,9 @@ using detail::writeVisible;
 
 namespace {
 
+// What lines and csv write before an accepted finding's kind.
+constexpr std::string_view kAcceptedCode = "accepted";
+
 struct RowMarks {
     bool backward = false;
     bool longInterval = false;
@@ -175,7 +178,7 @@ void writeJson(Output& out, const FileReport& report) {
 
     out << ",\"findings\":[";
     bool first = true;
-    forEachReportFinding(report, [&](const ReportFinding& finding) {
+    const auto writeFinding = [&](const ReportFinding& finding) {
         out << (first ? "{\"kind\":\"" : ",{\"kind\":\"") << finding.code()
             << "\",\"line\":" << static_cast<long long>(finding.line())
             << ",\"column\":" << static_cast<long long>(finding.column())
@@ -203,8 +206,18 @@ void writeJson(Output& out, const FileReport& report) {
         }
         out << '}';
         first = false;
-    });
-    out << "]}\n";
+    };
+    forEachReportFinding(report, writeFinding);
+    if (!listsAccepted(report)) {
+        out << "]}\n";
+        return;
+    }
+    long long toFix = 0;
+    forEachReportFinding(report, [&toFix](const ReportFinding&) { ++toFix; });
+    out << "],\"accepted\":[";
+    first = true;
+    forEachAcceptedFinding(report, writeFinding);
+    out << "],\"toFix\":" << toFix << "}\n";
 }
 
 // A stop without a place: "FILE: KIND: MESSAGE".
@@ -228,13 +241,18 @@ void writeLines(Output& out, const FileReport& report) {
     std::string line;
     std::string escaped;
     bool any = false;
-    forEachReportFinding(report, [&](const ReportFinding& finding) {
+    bool accepted = false;
+    const auto writeFinding = [&](const ReportFinding& finding) {
         line.assign(name);
         line += ':';
         appendNumber(line, finding.line());
         line += ':';
         appendNumber(line, finding.column());
         line += ": ";
+        if (accepted) {
+            line += kAcceptedCode;
+            line += ": ";
+        }
         line += finding.code();
         line += ": ";
         const std::size_t message = line.size();
@@ -251,7 +269,10 @@ void writeLines(Output& out, const FileReport& report) {
         line += '\n';
         out << line;
         any = true;
-    });
+    };
+    forEachReportFinding(report, writeFinding);
+    accepted = true;
+    forEachAcceptedFinding(report, writeFinding);
     if (!result.completed() && !any) {
         writeUnplacedStop(out, report);
     }
@@ -288,11 +309,19 @@ void writeCsv(Output& out, const FileReport& report, const CsvStyle& csv) {
     const char separator = csv.separator;
     const std::string name = reportName(report);
     bool any = false;
-    forEachReportFinding(report, [&](const ReportFinding& finding) {
+    bool accepted = false;
+    std::string kind;
+    const auto writeFinding = [&](const ReportFinding& finding) {
         writeCsvField(out, name, separator);
         out << separator << static_cast<long long>(finding.line()) << separator
             << static_cast<long long>(finding.column()) << separator;
-        writeCsvField(out, csv.forPeople ? finding.title() : finding.code(), separator);
+        kind.clear();
+        if (accepted) {
+            kind += csv.forPeople ? words::kAcceptedPrefix : kAcceptedCode;
+            kind += csv.forPeople ? " " : ":";
+        }
+        kind += csv.forPeople ? finding.title() : finding.code();
+        writeCsvField(out, kind, separator);
         const auto row = finding.row();
         const ExtraFinding* extra = finding.extra();
         for (int column = 0; column < kColumnCount; ++column) {
@@ -305,7 +334,10 @@ void writeCsv(Output& out, const FileReport& report, const CsvStyle& csv) {
         }
         out << "\r\n";
         any = true;
-    });
+    };
+    forEachReportFinding(report, writeFinding);
+    accepted = true;
+    forEachAcceptedFinding(report, writeFinding);
     if (!result.completed() && !any) {
         writeCsvField(out, name, separator);
         out << separator << separator << separator;
@@ -330,6 +362,11 @@ void writeSummary(Output& out, const FileReport& report) {
         } else {
             out << '-';
         }
+    }
+    if (listsAccepted(report)) {
+        const FindingCounts counts = countFindings(report);
+        out << "\ttoFix=" << static_cast<long long>(counts.toFix)
+            << "\taccepted=" << static_cast<long long>(counts.accepted);
     }
     out << '\n';
 }

@@ -22,6 +22,7 @@
 
 #include "ExtraFinding.h"
 #include "Output.h"
+#include "tavrik/accepted.h"
 #include "tavrik/engine.h"
 
 namespace tavrik::reports {
@@ -43,6 +44,10 @@ struct FileReport {
     // The extra kinds that were looked for: json counts the findings of each
     // beside "counters" ("spelling": 2), found or not.
     std::span<const ExtraKind> extraKinds{};
+    // The findings the editor accepted as right: left out of the findings
+    // to fix and listed apart (json, lines, csv, html, xlsx, pdf; summary
+    // counts them). None leaves every format as it was.
+    const AcceptedList* accepted = nullptr;
 };
 
 // How a CSV report is written: tavrik-check's, for scripts, keeps the kinds'

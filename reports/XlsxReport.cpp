@@ -135,6 +135,9 @@ void XlsxReport::add(const FileReport& report) {
         w.text(w.summary, w.summaryRow, 0, words::kStopped, w.red);
         w.text(w.summary, w.summaryRow++, 1, head.stop, w.red);
     }
+    if (!head.counts.empty()) {
+        w.text(w.summary, w.summaryRow++, 0, head.counts);
+    }
     ++w.summaryRow;  // an empty row between files
 
     // The findings sheet: a row per finding.
@@ -150,8 +153,10 @@ void XlsxReport::add(const FileReport& report) {
         }
         return true;
     };
-    forEachReportRow(report, [&](const ReportRow& finding) {
-        any = true;
+    bool accepted = false;
+    std::string kind;
+    const auto writeRow = [&](const ReportRow& finding) {
+        any = any || !accepted;
         if (!nextRow()) {
             return;
         }
@@ -161,7 +166,13 @@ void XlsxReport::add(const FileReport& report) {
                  static_cast<double>(finding.finding->line()));
         w.number(w.findings, row, 1 + words::kColumnColumn,
                  static_cast<double>(finding.finding->column()));
-        w.text(w.findings, row, 1 + words::kKindColumn, finding.kind);
+        kind.clear();
+        if (accepted) {
+            kind += words::kAcceptedPrefix;
+            kind += ' ';
+        }
+        kind += finding.kind;
+        w.text(w.findings, row, 1 + words::kKindColumn, kind);
         w.text(w.findings, row, 1 + words::kMessageColumn, finding.message);
         if (!finding.hasCells) {
             return;
@@ -178,7 +189,10 @@ void XlsxReport::add(const FileReport& report) {
                 w.text(w.findings, row, sheetColumn, cell, format);
             }
         }
-    });
+    };
+    forEachReportRow(report, writeRow);
+    accepted = true;
+    forEachReportRow(report, writeRow, true);
     if (!any && !head.completed && nextRow()) {
         const lxw_row_t row = w.findingRow++;
         w.text(w.findings, row, 0, head.name);
