@@ -80,6 +80,10 @@ void FixCommands::openPreview() {
         const CheckOptions check = form_.commandPanel()->options();
         options.separator = check.separator;
         options.frameNumbers = check.frameNumbers;
+        // The typos are the last check's; the engine takes them only while
+        // the text is the one checked.
+        const std::shared_ptr<const CheckResult> checked = form_.checkedResult();
+        options.check = checked.get();
         std::vector<Fix> fixes = proposeFixes(*text, options);
         if (fixes.empty()) {
             showPlainBox(&form_, QStringLiteral("Исправлять нечего."));

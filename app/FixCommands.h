@@ -3,7 +3,8 @@
 // corrections of the editor's text and opens their preview (FixDialog);
 // "Применить" applies the ticked ones as one step that Ctrl+Z takes back
 // whole, keeping the character formats around each change, then checks
-// again as F5 does. The kinds ticked at the start are remembered in
+// again as F5 does. The likely typos of timecodes come from the last check
+// while its results are not stale. The kinds ticked at the start are remembered in
 // Settings.ini, section [Fixes], one key per kind.
 #pragma once
 

@@ -493,6 +493,7 @@ void TForm1::markStopEntry(const CheckResult& result) {
 void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
                          const CheckOptions& options, bool highlightLong) {
     memo1_->setTimecodes(result);
+    shown_ = result;
     setCounters(result->backwardCount, result->longCount);
     setStale(false);
 
@@ -632,7 +633,12 @@ void TForm1::setStale(bool stale) {
     }
 }
 
+std::shared_ptr<const CheckResult> TForm1::checkedResult() const {
+    return inResultsMode() && !stale_ ? shown_ : nullptr;
+}
+
 void TForm1::resetResults() {
+    shown_.reset();
     setStale(false);
     connectTable(panel2_->rebuildTable());
     reportCommands_->clear();

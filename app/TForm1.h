@@ -110,6 +110,9 @@ class TForm1 : public QWidget {
     // The text has changed since the results shown were checked.
     bool resultsStale() const { return stale_; }
     // The check counters (also the "Tag" properties of Form1 and Button1).
+    // The result shown, while the text is still the one it was checked on
+    // (results mode, not stale); null otherwise.
+    std::shared_ptr<const CheckResult> checkedResult() const;
     std::int64_t backwardCount() const { return backwardCount_; }
     std::int64_t longCount() const { return longCount_; }
     const QString& settingsPath() const { return settingsPath_; }
@@ -193,6 +196,7 @@ class TForm1 : public QWidget {
     bool resultsWaiting_ = false;  // filled by showResults, not yet shown
     QThread* worker_ = nullptr;    // the running check's thread
     std::shared_ptr<CheckJob> job_;
+    std::shared_ptr<const CheckResult> shown_;  // the result in the table, if any
     // The misspelt words of the check being shown, when "Орфография" was on.
     std::optional<std::vector<reports::ExtraFinding>> misspelt_;
     bool closed_ = false;

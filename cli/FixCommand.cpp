@@ -103,9 +103,18 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
     options.separator = invocation.options.separator;
     options.frameNumbers = invocation.options.frameNumbers;
     options.places = false;
+    // The typo comes from a check of the very text the corrections are made on.
+    std::optional<CheckResult> check;
+    const auto checked = [&](std::string_view checkedText) {
+        if (hasKind(options.kinds, FixKind::Typo)) {
+            check = runCheck(checkedText, invocation.options);
+            options.check = &*check;
+        }
+    };
     if (*kind != files::DocumentKind::Text) {
         // A document's text, in lines ending at LF as a diff shows them.
         const std::string lines = withLineFeeds(text);
+        checked(lines);
         const std::vector<Fix> fixes = proposeFixes(lines, options);
         if (fixes.empty()) {
             return kNothing;
@@ -113,6 +122,7 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
         writeUnifiedDiff(out, name, lines, fixes);
         return kFixed;
     }
+    checked(text);
     const std::vector<Fix> fixes = proposeFixes(text, options);
     if (fixes.empty()) {
         return kNothing;

@@ -8,6 +8,7 @@
 #include <bit>
 #include <stdexcept>
 
+#include "tavrik/checks.h"
 #include "utf8.h"
 
 #if defined(__SSE2__)
@@ -40,6 +41,7 @@ constexpr std::array<KindInfo, kFixKindCount> kKinds{{
     {"quotes", "Прямые кавычки", false},
     {"dash", "Дефис вместо тире", false},
     {"timecode-format", "Запись тайм-кодов", false},
+    {"typo", "Вероятная опечатка в тайм-коде", false},
 }};
 
 bool startsWith(std::string_view text, std::size_t pos, std::string_view what) {
@@ -182,6 +184,7 @@ class Finder {
     void quotes();
     void dashes();
     void timecodes();
+    void typos();
 
   private:
     void add(FixKind kind, std::size_t offset, std::size_t length, std::string_view replacement) {
@@ -454,6 +457,32 @@ void Finder::timecodes() {
     }
 }
 
+void Finder::typos() {
+    const CheckResult* check = options_.check;
+    if (check == nullptr || !check->completed() || check->text() != text_) {
+        return;
+    }
+    std::optional<std::size_t> last;
+    for (std::size_t row = 0; row < check->intervalRowCount(); ++row) {
+        const auto suggestion = suggestTypo(*check, row);
+        if (!suggestion || suggestion->entry == last) {
+            continue;  // one timecode shared by two bad intervals is one proposal
+        }
+        last = suggestion->entry;
+        // From the first digit to the last: the spaces an entry may hold
+        // around it stay for the other kinds.
+        const std::string_view typed = check->timecode(suggestion->entry);
+        const std::size_t first = typed.find_first_of("0123456789");
+        const std::size_t lastDigit = typed.find_last_of("0123456789");
+        if (first == std::string_view::npos || suggestion->text.size() != typed.size()) {
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(typed.data() - check->text().data());
+        add(FixKind::Typo, at + first, lastDigit + 1 - first,
+            std::string_view(suggestion->text).substr(first, lastDigit + 1 - first));
+    }
+}
+
 // The proposals' lines, columns and character offsets, in one walk over the
 // text up to the last of them (they are in text order).
 void fillPlaces(std::string_view text, std::vector<Fix>& fixes) {
@@ -532,6 +561,7 @@ std::vector<Fix> proposeFixes(std::string_view text, const FixOptions& options) 
         &Finder::quotes,
         &Finder::dashes,
         &Finder::timecodes,
+        &Finder::typos,
     };
     for (std::size_t i = 0; i < kFinders.size(); ++i) {
         if (options.kinds.test(i)) {

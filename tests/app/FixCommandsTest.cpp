@@ -100,7 +100,7 @@ class FixCommandsTest : public QObject, public tavrik::test::WindowFixture {
         QVERIFY(dialog != nullptr);
         QVERIFY(dialog->isVisible());
         const FixModel& model = *dialog->model();
-        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(model.rowCount(), static_cast<int>(tavrik::kFixKindCount));
         const QModelIndex doubles = model.index(static_cast<int>(FixKind::DoubleSpace), 0);
         const QModelIndex ends = model.index(static_cast<int>(FixKind::SpaceBeforeBreak), 0);
         const QModelIndex dashes = model.index(static_cast<int>(FixKind::Dash), 0);
@@ -171,6 +171,39 @@ class FixCommandsTest : public QObject, public tavrik::test::WindowFixture {
         QTest::keyClick(form_->editor(), Qt::Key_R, Qt::ControlModifier);
         QVERIFY(form_->fixCommands()->preview() != nullptr);
         form_->fixCommands()->preview()->reject();
+    }
+
+    // The likely typo of the last check, offered unticked; once the text is
+    // edited the check no longer speaks for it and the typo is not offered.
+    void typoOfTheLastCheck() {
+        form_->editor()->setPlainText(
+            QStringLiteral("01:01:50 а.\n10:02:03 б.\n01:02:10 в.\n01:02:40 г.\n"));
+        check();
+        FixDialog* dialog = openPreview();
+        QVERIFY(dialog != nullptr);
+        const FixModel& model = *dialog->model();
+        const QModelIndex typos = model.index(static_cast<int>(FixKind::Typo), 0);
+        QCOMPARE(typos.data().toString(), QStringLiteral("Вероятная опечатка в тайм-коде: 1"));
+        QCOMPARE(typos.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+        const QModelIndex typo = model.index(0, 0, typos);
+        QCOMPARE(typo.data(FixModel::RemovedRole).toString(), QStringLiteral("10:02:03"));
+        QCOMPARE(typo.data(FixModel::AddedRole).toString(), QStringLiteral("01:02:03"));
+        QVERIFY(dialog->model()->setData(typos, Qt::Checked, Qt::CheckStateRole));
+        QSignalSpy rechecked(form_.get(), &tavrik::app::TForm1::checkFinished);
+        dialog->accept();
+        QVERIFY(rechecked.wait(30000));
+        QCOMPARE(form_->editor()->toPlainText(),
+                 QStringLiteral("01:01:50 а.\n01:02:03 б.\n01:02:10 в.\n01:02:40 г.\n"));
+
+        form_->editor()->setPlainText(
+            QStringLiteral("01:01:50 а.\n10:02:03 б.\n01:02:10 в.\n01:02:40 г.\n"));
+        check();
+        QTextCursor cursor(form_->editor()->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("д."));
+        QVERIFY(form_->resultsStale());
+        QCOMPARE(openPreview(), nullptr);
+        QCOMPARE(boxes_, QStringList{QStringLiteral("Исправлять нечего.")});
     }
 
     void nothingToFixSaysSo() {

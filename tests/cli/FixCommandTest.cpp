@@ -125,6 +125,30 @@ class FixCommandTest : public QObject {
         QCOMPARE(readFile(path), after);
     }
 
+    // The typo comes from a check with the options given: the dots are the
+    // timecodes only with --separator dot. Never made unless asked for.
+    void typoFollowsTheCheckOptions() {
+        const QByteArray text = "01.01.50 a.\r\n10.02.03 b.\r\n01.02.10 c.\r\n01.02.40 d.\r\n";
+        const QByteArray fixed = "01.01.50 a.\r\n01.02.03 b.\r\n01.02.10 c.\r\n01.02.40 d.\r\n";
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.txt"));
+        writeFile(path, text);
+        QCOMPARE(check({QStringLiteral("--fix"), QStringLiteral("--in-place"), path}, dir.path())
+                     .exitCode,
+                 0);
+        QCOMPARE(
+            check({QStringLiteral("--fix=typo"), QStringLiteral("--in-place"), path}, dir.path())
+                .exitCode,
+            0);
+        QCOMPARE(readFile(path), text);
+        QCOMPARE(check({QStringLiteral("--fix=typo"), QStringLiteral("--separator"),
+                        QStringLiteral("dot"), QStringLiteral("--in-place"), path},
+                       dir.path())
+                     .exitCode,
+                 1);
+        QCOMPARE(readFile(path), fixed);
+    }
+
     // Each file keeps its encoding, byte-order mark and line breaks; lines
     // without a change keep their bytes, also bytes that were not readable.
     void inPlaceKeepsEncodingAndBreaks_data() {

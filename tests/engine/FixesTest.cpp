@@ -92,6 +92,68 @@ TEST(Fixes, TimecodeFormatFollowsTheChosenForm) {
               "01.02.03.04 00:01:02 00.01.02.03");
 }
 
+// The likely typo the check found, proposed with the check of the same text.
+struct TypoFixCase {
+    const char* name;
+    std::string text;
+    std::vector<FixKind> kinds;
+    std::string fixed;
+};
+
+void PrintTo(const TypoFixCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TypoFixTest : public testing::TestWithParam<TypoFixCase> {};
+
+TEST_P(TypoFixTest, ProposesTheCheckSuggestion) {
+    const TypoFixCase& c = GetParam();
+    const tavrik::CheckResult check = tavrik::runCheck(c.text, tavrik::CheckOptions{});
+    ASSERT_TRUE(check.completed());
+    FixOptions options;
+    options.kinds = FixKinds{};
+    for (const FixKind kind : c.kinds) {
+        tavrik::withKind(options.kinds, kind);
+    }
+    options.check = &check;
+    const std::vector<Fix> fixes = tavrik::proposeFixes(c.text, options);
+    EXPECT_EQ(tavrik::applyFixes(c.text, fixes), c.fixed);
+    // One proposal for a timecode that two bad intervals share.
+    EXPECT_LE(std::count_if(fixes.begin(), fixes.end(),
+                            [](const Fix& fix) { return fix.kind == FixKind::Typo; }),
+              1);
+}
+
+// Lines of one-digit hours: the check falls back to "mm:ss" ("01:50" of
+// "0:01:50"), which timecode-format rewrites whole from the line's start.
+const std::string kShortHours = "0:01:50 a.\r\n0:20:03 b.\r\n0:02:10 c.\r\n0:02:40 d.\r\n";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, TypoFixTest, testing::Values(
+    TypoFixCase{"suggested", "01:01:50 a.\r\n10:02:03 b.\r\n01:02:10 c.\r\n01:02:40 d.\r\n", {FixKind::Typo},
+                "01:01:50 a.\r\n01:02:03 b.\r\n01:02:10 c.\r\n01:02:40 d.\r\n"},
+    TypoFixCase{"later_entry", "01:01:50 a.\r\n01:02:00 b.\r\n00:02:10 c.\r\n01:02:40 d.\r\n", {FixKind::Typo},
+                "01:01:50 a.\r\n01:02:00 b.\r\n01:02:10 c.\r\n01:02:40 d.\r\n"},
+    // 01:00:05 and 01:00:15 lie equally far from the middle.
+    TypoFixCase{"two_equally_likely", "01:00:00 a.\r\n01:00:55 b.\r\n01:00:20 c.\r\n01:00:30 d.\r\n", {FixKind::Typo},
+                "01:00:00 a.\r\n01:00:55 b.\r\n01:00:20 c.\r\n01:00:30 d.\r\n"},
+    TypoFixCase{"digits_only", kShortHours, {FixKind::Typo},
+                "0:01:50 a.\r\n0:02:00 b.\r\n0:02:10 c.\r\n0:02:40 d.\r\n"},
+    TypoFixCase{"format_comes_first", kShortHours, {FixKind::Typo, FixKind::TimecodeFormat},
+                "00:01:50 a.\r\n00:20:03 b.\r\n00:02:10 c.\r\n00:02:40 d.\r\n"}
+));
+// clang-format on
+
+TEST(Fixes, TypoNeedsTheCheckOfThatText) {
+    const std::string text = "01:01:50 a.\r\n10:02:03 b.\r\n01:02:10 c.\r\n01:02:40 d.\r\n";
+    FixOptions options = only(FixKind::Typo);
+    EXPECT_TRUE(tavrik::proposeFixes(text, options).empty());
+    const tavrik::CheckResult check = tavrik::runCheck(text + "e.", tavrik::CheckOptions{});
+    options.check = &check;
+    EXPECT_TRUE(tavrik::proposeFixes(text, options).empty());
+    EXPECT_FALSE(tavrik::hasKind(tavrik::defaultFixKinds(), FixKind::Typo));
+}
+
 TEST(Fixes, DefaultKindsAreTheTwoSpaceKinds) {
     FixKinds expected;
     tavrik::withKind(expected, FixKind::DoubleSpace);

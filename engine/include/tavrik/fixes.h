@@ -3,8 +3,10 @@
 // changes of the text, each one stretch of it with its kind, its place and
 // the text before and after.
 //
-// A proposal never changes a timecode's digits, a word's letters or the
-// paragraph structure: no line break is added, removed or moved. Proposals
+// A proposal never changes a word's letters or the paragraph structure: no
+// line break is added, removed or moved. A timecode's digits change only by
+// the likely typo the check found behind a bad interval, a kind never
+// ticked at first. Proposals
 // never overlap: one that would touch text another proposal already changes
 // is dropped, so that applying any subset of them, in any order, gives one
 // text.
@@ -32,11 +34,12 @@ enum class FixKind : std::uint8_t {
     Quotes,            // straight double quotes -> « » (and „ “ inside « »)
     Dash,              // a hyphen or en dash between spaces -> a no-break space and an em dash
     TimecodeFormat,    // a timecode rewritten with the chosen separator and two-digit hours
+    Typo,              // a mistyped timecode of a bad interval -> the check's likely reading
 };
-inline constexpr std::size_t kFixKindCount = 6;
+inline constexpr std::size_t kFixKindCount = 7;
 
 // "double-space", "space-before-break", "space-before-mark", "quotes",
-// "dash", "timecode-format".
+// "dash", "timecode-format", "typo".
 std::string_view fixKindName(FixKind kind);
 std::optional<FixKind> fixKindFromName(std::string_view name);
 // The kind as the window names it, in Russian.
@@ -61,6 +64,10 @@ struct FixOptions {
     // The timecodes' chosen form, for timecode-format.
     Separator separator = Separator::Colon;
     bool frameNumbers = false;
+    // For typo: a completed check of this very text (the same bytes), whose
+    // suggestTypo() gives the proposals; without one, or for another text,
+    // typo proposes nothing.
+    const CheckResult* check = nullptr;
     // Whether each proposal's line, column and character offset are filled
     // in (one more walk over the text up to the last proposal).
     bool places = true;
