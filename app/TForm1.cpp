@@ -20,6 +20,7 @@
 #include "CharCounter.h"
 #include "CheckCommands.h"
 #include "CommandPanel.h"
+#include "DensityCommands.h"
 #include "DocumentCommands.h"
 #include "EditorHighlights.h"
 #include "EditorText.h"
@@ -173,11 +174,14 @@ void TForm1::buildLayout() {
     // The choices hold from the next check on (F5 after a check).
     connect(checkCommands_, &CheckCommands::changed, this,
             [this] { panel1_->setFrameRate(checkCommands_->frameRate()); });
+    densityCommands_ =
+        new DensityCommands(*this, *memo2_, [this] { return checkCommands_->checks().limits; });
     memo2_->setMenuCommands(
         QList<QAction*>{documents_->openAction(), documents_->openInEncodingAction(),
                         documents_->saveAction(), documents_->saveAsAction(),
                         documents_->saveCorrectionsAction(), documents_->checkAgainAction(),
-                        fixCommands_->fixAction(), checkCommands_->checksAction()} +
+                        fixCommands_->fixAction(), checkCommands_->checksAction(),
+                        densityCommands_->densityAction()} +
         player_->editorActions());
     reportCommands_ = new ReportCommands(this);
     connect(reportCommands_, &ReportCommands::checkAgainFirst, this, [this] {
@@ -681,10 +685,11 @@ void TForm1::connectTable(ui::ResultsTable* table) {
     reportCommands_->setTable(table);
     table->viewport()->setProperty(HintRouter::kShowsToolTips, true);
     player_->setTable(table);
-    table->addMenuCommands(
-        QList<QAction*>{documents_->checkAgainAction()} + reportCommands_->actions() +
-        player_->tableActions() +
-        QList<QAction*>{fixCommands_->fixAction(), checkCommands_->checksAction()});
+    table->addMenuCommands(QList<QAction*>{documents_->checkAgainAction()} +
+                           reportCommands_->actions() + player_->tableActions() +
+                           QList<QAction*>{fixCommands_->fixAction(),
+                                           checkCommands_->checksAction(),
+                                           densityCommands_->densityAction()});
 }
 
 void TForm1::CheckBox3Click() {

@@ -15,6 +15,7 @@
 //   FixCommands               "Исправить…": the corrections previewed and applied.
 //   CheckCommands             "Проверки…": the further checks, their findings in
 //                             the reports and their count in panel 0.
+//   DensityCommands           "Плотность…": the density view of the last check.
 //   ReportCommands            the report to save and the walk from finding to
 //                             finding (F8), keys of the window and items of the
 //                             table's popup menu.
@@ -62,6 +63,7 @@ namespace tavrik::app {
 
 class CheckCommands;
 class CommandPanel;
+class DensityCommands;
 class DocumentCommands;
 class FixCommands;
 class HintRouter;
@@ -129,6 +131,7 @@ class TForm1 : public QWidget {
     FixCommands* fixCommands() const { return fixCommands_; }
     SpellingUnderliner* spelling() const { return spelling_; }
     CheckCommands* checkCommands() const { return checkCommands_; }
+    DensityCommands* densityCommands() const { return densityCommands_; }
 
   signals:
     // A check has ended: its results are shown, or its stop has been told.
@@ -188,6 +191,7 @@ class TForm1 : public QWidget {
     FixCommands* fixCommands_ = nullptr;
     SpellingUnderliner* spelling_ = nullptr;
     CheckCommands* checkCommands_ = nullptr;
+    DensityCommands* densityCommands_ = nullptr;
 
     std::int64_t backwardCount_ = 0;
     std::int64_t longCount_ = 0;
