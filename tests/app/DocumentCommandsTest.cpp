@@ -29,10 +29,12 @@
 #include "DocumentWriter.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
+#include "PackageFiles.h"
 #include "ResultsModel.h"
 #include "ResultsTable.h"
 #include "SourceEditor.h"
 #include "TForm1.h"
+#include "WindowFixture.h"
 
 using tavrik::app::BoxKind;
 using tavrik::app::DocumentCommands;
@@ -46,25 +48,15 @@ namespace {
 const QString kPlaceholder = QStringLiteral("Вставьте сюда текст документа.");
 const QString kChecked = QStringLiteral("00:00:10 Первый.\n00:01:00 Второй.\n00:01:30 Конец.");
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using tavrik::test::fileBytes;
+using tavrik::test::writeFile;
 
 }  // namespace
 
-class DocumentCommandsTest : public QObject {
+class DocumentCommandsTest : public QObject, private tavrik::test::WindowFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TForm1> form_;
     std::vector<QString> boxes_;
     std::vector<QString> questions_;
     std::deque<SaveAnswer> answers_;
@@ -76,11 +68,6 @@ class DocumentCommandsTest : public QObject {
     DocumentCommands* documents() const { return form_->documents(); }
     QString text() const { return form_->editor()->toPlainText(); }
 
-    void openForm() {
-        form_ = std::make_unique<TForm1>(path("Settings.ini"));
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
     }
@@ -137,7 +124,7 @@ class DocumentCommandsTest : public QObject {
         tavrik::app::setSaveQuestionHook({});
     }
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
+        makeFolder();
         boxes_.clear();
         questions_.clear();
         answers_.clear();
@@ -147,8 +134,7 @@ class DocumentCommandsTest : public QObject {
     }
     void cleanup() {
         answers_.assign(8, SaveAnswer::No);  // nothing left to ask at the end
-        form_.reset();
-        dir_.reset();
+        closeWindow();
     }
 
     void openReplacesTheTextAndNamesTheFile() {

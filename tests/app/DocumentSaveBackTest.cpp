@@ -3,8 +3,6 @@
 // whole, and an .html that would be written anew, are asked about first; a
 // file changed on disk is overwritten only when the user says so;
 // "Сохранить с исправлениями…" writes the edits as tracked changes.
-#include <zip.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -22,8 +20,10 @@
 #include "DocumentWriter.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
+#include "PackageFiles.h"
 #include "SourceEditor.h"
 #include "TForm1.h"
+#include "WindowFixture.h"
 
 using tavrik::app::BoxKind;
 using tavrik::app::LossySaveAnswer;
@@ -33,59 +33,19 @@ using tavrik::documents::SaveFormat;
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-// The members of a zip file, in their order, each with its bytes.
-std::vector<std::pair<QByteArray, QByteArray>> members(const QByteArray& package) {
-    std::vector<std::pair<QByteArray, QByteArray>> out;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(
-        package.constData(), static_cast<zip_uint64_t>(package.size()), 0, &error);
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    if (archive == nullptr) {
-        zip_source_free(source);
-        return out;
-    }
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-        QByteArray bytes(static_cast<qsizetype>(stat.size), Qt::Uninitialized);
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        zip_fread(file, bytes.data(), stat.size);
-        zip_fclose(file);
-        out.emplace_back(QByteArray(stat.name), bytes);
-    }
-    zip_close(archive);
-    return out;
-}
+using tavrik::test::fileBytes;
+using tavrik::test::writeFile;
 
 QByteArray member(const QByteArray& package, const char* name) {
-    for (const auto& [member, bytes] : members(package)) {
-        if (member == name) {
-            return bytes;
-        }
-    }
-    return {};
+    return tavrik::test::packageMember(package, name);
 }
 
 }  // namespace
 
-class DocumentSaveBackTest : public QObject {
+class DocumentSaveBackTest : public QObject, private tavrik::test::WindowFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TForm1> form_;
     std::vector<QString> boxes_;
     std::vector<QString> questions_;
     std::deque<LossySaveAnswer> lossyAnswers_;
@@ -97,11 +57,6 @@ class DocumentSaveBackTest : public QObject {
     QString path(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
     QTextDocument* document() const { return form_->editor()->document(); }
 
-    void openForm() {
-        form_ = std::make_unique<TForm1>(path("Settings.ini"));
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
     }
@@ -180,7 +135,7 @@ class DocumentSaveBackTest : public QObject {
         tavrik::app::setSaveQuestionHook({});
     }
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
+        makeFolder();
         boxes_.clear();
         questions_.clear();
         lossyAnswers_.clear();
@@ -190,10 +145,7 @@ class DocumentSaveBackTest : public QObject {
         saveDialogs_ = 0;
         openForm();
     }
-    void cleanup() {
-        form_.reset();
-        dir_.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void docxIsSavedBackIntoItsOwnPackage() {
         const QByteArray original = openFixture("pandoc.docx", "report.docx");
@@ -205,14 +157,9 @@ class DocumentSaveBackTest : public QObject {
         QVERIFY(boxes_.empty());
         QVERIFY(!form_->isWindowModified());
         const QByteArray saved = fileBytes(path("report.docx"));
-        const auto before = members(original);
-        const auto after = members(saved);
-        QCOMPARE(after.size(), before.size());
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            QCOMPARE(after[i].first, before[i].first);
-            if (before[i].first != "word/document.xml") {
-                QVERIFY2(after[i].second == before[i].second, before[i].first.constData());
-            }
+        tavrik::test::compareUnchangedMembers(original, saved, "word/document.xml");
+        if (QTest::currentTestFailed()) {
+            return;
         }
         QVERIFY(member(saved, "word/document.xml").contains("<w:drawing>"));
         QCOMPARE(documentText(saved), edited);
@@ -238,14 +185,9 @@ class DocumentSaveBackTest : public QObject {
         QVERIFY(boxes_.empty());
         QVERIFY(!form_->isWindowModified());
         const QByteArray saved = fileBytes(path("interview.odt"));
-        const auto before = members(original);
-        const auto after = members(saved);
-        QCOMPARE(after.size(), before.size());
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            QCOMPARE(after[i].first, before[i].first);
-            if (before[i].first != "content.xml") {
-                QVERIFY2(after[i].second == before[i].second, before[i].first.constData());
-            }
+        tavrik::test::compareUnchangedMembers(original, saved, "content.xml");
+        if (QTest::currentTestFailed()) {
+            return;
         }
         QCOMPARE(member(saved, "content.xml"),
                  member(original, "content.xml").replace("коллеги", "друзья"));
@@ -292,7 +234,8 @@ class DocumentSaveBackTest : public QObject {
         QCOMPARE(fileBytes(path("report.docx")) == original, kept);
         QCOMPARE(form_->isWindowModified(), kept);
         if (!kept) {
-            QCOMPARE(members(fileBytes(path("report.docx"))).size(), 3u);  // as the user agreed
+            QCOMPARE(tavrik::test::packageMembers(fileBytes(path("report.docx"))).size(),
+                     3u);  // as the user agreed
         }
     }
 

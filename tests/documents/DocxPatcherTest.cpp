@@ -3,8 +3,6 @@
 // properties, the edits that cannot be placed refused, tracked changes. The
 // fixtures were made by pandoc (headings, a footnote, a table, an image)
 // and by LibreOffice (bookmarks, empty run properties).
-#include <zip.h>
-
 #include <QFile>
 #include <QStringList>
 #include <QTest>
@@ -18,6 +16,7 @@
 #include "DocumentFixtures.h"
 #include "DocumentWriter.h"
 #include "DocxPatcher.h"
+#include "PackageFiles.h"
 #include "TextEdits.h"
 
 using namespace tavrik::documents;
@@ -32,84 +31,18 @@ QByteArray fixture(const char* name) {
     return file.readAll();
 }
 
-// The members of a zip in memory, in their order, each with its bytes.
-std::vector<std::pair<QByteArray, QByteArray>> members(const QByteArray& package) {
-    std::vector<std::pair<QByteArray, QByteArray>> out;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(
-        package.constData(), static_cast<zip_uint64_t>(package.size()), 0, &error);
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (archive == nullptr) {
-        zip_source_free(source);
-        return out;
-    }
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-        QByteArray bytes(static_cast<qsizetype>(stat.size), Qt::Uninitialized);
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        zip_fread(file, bytes.data(), stat.size);
-        zip_fclose(file);
-        out.emplace_back(QByteArray(stat.name), bytes);
-    }
-    zip_close(archive);
-    return out;
-}
+using tavrik::test::packageMember;
+using Read = tavrik::test::ReadPackage;
+using tavrik::test::replacedOnce;
 
-QByteArray member(const QByteArray& package, const char* name) {
-    for (const auto& [member, bytes] : members(package)) {
-        if (member == name) {
-            return bytes;
-        }
-    }
-    return {};
-}
-
-// The document as the program reads it: its text in the editor's terms
-// ('\n' between paragraphs) and the text of its bold runs.
-struct Read {
-    QString text;
-    QString bold;
-};
-
+// The text as the program reads it ('\n' between paragraphs), and the text
+// of its bold runs.
 Read read(const QByteArray& package) {
-    tavrik::files::ReadError error;
-    const auto document = tavrik::files::readDocumentBytes(
-        std::string_view(package.constData(), std::size_t(package.size())), "test.docx", {}, error);
-    if (!document) {
-        return {QStringLiteral("<unreadable: %1>").arg(error.message), {}};
-    }
-    Read out;
-    for (const auto& run : document->runs) {
-        if (run.format.bold) {
-            out.bold += document->text.mid(run.offset, run.length);
-        }
-    }
-    out.text = document->text;
-    out.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return out;
+    return tavrik::test::readPackage(package, "test.docx");
 }
 
-// Every member but word/document.xml as it was, in the same order.
 void compareParts(const QByteArray& original, const QByteArray& saved) {
-    const auto before = members(original);
-    const auto after = members(saved);
-    QCOMPARE(after.size(), before.size());
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        QCOMPARE(after[i].first, before[i].first);
-        if (before[i].first != "word/document.xml") {
-            QVERIFY2(after[i].second == before[i].second, before[i].first.constData());
-        }
-    }
-}
-
-QString replaced(QString text, const QString& from, const QString& to) {
-    const qsizetype at = text.indexOf(from);
-    if (at < 0) {
-        qFatal("no %s in the fixture", qPrintable(from));
-    }
-    return text.replace(at, from.size(), to);
+    tavrik::test::compareUnchangedMembers(original, saved, "word/document.xml");
 }
 
 }  // namespace
@@ -263,7 +196,7 @@ class DocxPatcherTest : public QObject {
         QFETCH(QString, bold);
         const QByteArray original = fixture(qPrintable(file));
         const QString opened = read(original).text;
-        const QString edited = replaced(opened, from, to);
+        const QString edited = replacedOnce(opened, from, to);
         const QByteArray saved = patchDocx(original, opened, edited);
         compareParts(original, saved);
         const Read back = read(saved);
@@ -271,11 +204,11 @@ class DocxPatcherTest : public QObject {
         if (bold != u"*") {
             const QStringList change = bold.split(u'|');
             const QString was = read(original).bold;
-            QCOMPARE(back.bold, bold.isEmpty() ? was : replaced(was, change[0], change[1]));
+            QCOMPARE(back.bold, bold.isEmpty() ? was : replacedOnce(was, change[0], change[1]));
         }
         // The image, the table and the footnote's mark are where they were.
-        const QByteArray before = member(original, "word/document.xml");
-        const QByteArray after = member(saved, "word/document.xml");
+        const QByteArray before = packageMember(original, "word/document.xml");
+        const QByteArray after = packageMember(saved, "word/document.xml");
         for (const char* kept : {"<w:tbl>", "<w:drawing>", "<w:footnoteReference", "<w:sectPr"}) {
             QCOMPARE(after.count(kept), before.count(kept));
         }
@@ -325,10 +258,10 @@ class DocxPatcherTest : public QObject {
         const QByteArray original = QByteArray::fromStdString(docx);
         const QString opened = read(original).text;
         QCOMPARE(opened, QStringLiteral("Один\n\nссылка и \tхвост\nКонец"));
-        const QString edited = replaced(opened, from, to);
+        const QString edited = replacedOnce(opened, from, to);
         const QByteArray saved = patchDocx(original, opened, edited);
         QCOMPARE(read(saved).text, edited);
-        const QByteArray xml = member(saved, "word/document.xml");
+        const QByteArray xml = packageMember(saved, "word/document.xml");
         QCOMPARE(xml.count("<w:bookmarkStart "), 1);
         QCOMPARE(xml.count("<w:bookmarkEnd "), 1);
         QVERIFY(xml.count("<w:hyperlink ") >= 1);
@@ -339,8 +272,8 @@ class DocxPatcherTest : public QObject {
         const QByteArray original = fixture("pandoc.docx");
         const QString opened = read(original).text;
         const QByteArray saved =
-            patchDocx(original, opened, replaced(opened, "абзац с ", "абзац\nс "));
-        const QByteArray xml = member(saved, "word/document.xml");
+            patchDocx(original, opened, replacedOnce(opened, "абзац с ", "абзац\nс "));
+        const QByteArray xml = packageMember(saved, "word/document.xml");
         QCOMPARE(xml.count("<w:pStyle w:val=\"FirstParagraph\" />"), 2);
     }
 
@@ -362,7 +295,7 @@ class DocxPatcherTest : public QObject {
         const QByteArray original = fixture("pandoc.docx");
         const QString opened = read(original).text;
         QVERIFY_THROWS_EXCEPTION(PatchError,
-                                 patchDocx(original, opened, replaced(opened, from, to)));
+                                 patchDocx(original, opened, replacedOnce(opened, from, to)));
     }
 
     void textChangedSinceOpenedIsRefused() {
@@ -375,9 +308,9 @@ class DocxPatcherTest : public QObject {
     void editsAsTrackedChanges() {
         const QByteArray original = fixture("pandoc.docx");
         const QString opened = read(original).text;
-        QString edited = replaced(opened, "Последний", "Заключительный");
-        edited = replaced(edited, "с жирным словом", "со словом");
-        edited = replaced(edited, "Иван", "Иван Петров");
+        QString edited = replacedOnce(opened, "Последний", "Заключительный");
+        edited = replacedOnce(edited, "с жирным словом", "со словом");
+        edited = replacedOnce(edited, "Иван", "Иван Петров");
         const TrackedChanges tracked{
             QStringLiteral("Корректор <&>"),
             QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc())};
@@ -387,7 +320,7 @@ class DocxPatcherTest : public QObject {
         // deleted text out); the bold word is deleted in its own run.
         const Read back = read(saved);
         QCOMPARE(back.text, edited);
-        const QByteArray xml = member(saved, "word/document.xml");
+        const QByteArray xml = packageMember(saved, "word/document.xml");
         QVERIFY(
             xml.contains("w:author=\"Корректор &lt;&amp;&gt;\" "
                          "w:date=\"2026-01-02T03:04:05Z\""));
@@ -410,7 +343,7 @@ class DocxPatcherTest : public QObject {
         const TrackedChanges tracked{QStringLiteral("Tavrik"), QDateTime::currentDateTimeUtc()};
         QVERIFY_THROWS_EXCEPTION(
             PatchError,
-            patchDocx(original, opened, replaced(opened, "абзац с", "абзац\nс"), tracked));
+            patchDocx(original, opened, replacedOnce(opened, "абзац с", "абзац\nс"), tracked));
     }
 };
 

@@ -5,8 +5,6 @@
 // changes as text:changed-region. The fixture was written by LibreOffice
 // (a heading, bold and italic spans, text:s, a tab, a line break, a
 // footnote, a list, a table, an image).
-#include <zip.h>
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -22,6 +20,7 @@
 #include "Document.h"
 #include "DocumentFixtures.h"
 #include "OdtPatcher.h"
+#include "PackageFiles.h"
 
 using namespace tavrik::documents;
 
@@ -35,95 +34,27 @@ QByteArray fixture() {
     return file.readAll();
 }
 
-struct Member {
-    QByteArray name;
-    QByteArray bytes;
-    zip_uint16_t method;
-};
-
-// The members of a zip in memory, in their order.
-std::vector<Member> members(const QByteArray& package) {
-    std::vector<Member> out;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(
-        package.constData(), static_cast<zip_uint64_t>(package.size()), 0, &error);
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (archive == nullptr) {
-        zip_source_free(source);
-        return out;
-    }
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-        QByteArray bytes(static_cast<qsizetype>(stat.size), Qt::Uninitialized);
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        if (stat.size > 0) {
-            zip_fread(file, bytes.data(), stat.size);
-        }
-        zip_fclose(file);
-        out.push_back({QByteArray(stat.name), bytes, stat.comp_method});
-    }
-    zip_close(archive);
-    return out;
-}
+using Read = tavrik::test::ReadPackage;
+using tavrik::test::replacedOnce;
 
 QByteArray content(const QByteArray& package) {
-    for (const Member& member : members(package)) {
-        if (member.name == "content.xml") {
-            return member.bytes;
-        }
-    }
-    return {};
+    return tavrik::test::packageMember(package, "content.xml");
 }
 
 // The text as the program reads it ('\n' between paragraphs), and the text
 // of its bold runs.
-struct Read {
-    QString text;
-    QString bold;
-};
-
 Read read(const QByteArray& package) {
-    tavrik::files::ReadError error;
-    const auto document = tavrik::files::readDocumentBytes(
-        std::string_view(package.constData(), std::size_t(package.size())), "test.odt", {}, error);
-    if (!document) {
-        return {QStringLiteral("<unreadable: %1>").arg(error.message), {}};
-    }
-    Read out;
-    for (const auto& run : document->runs) {
-        if (run.format.bold) {
-            out.bold += document->text.mid(run.offset, run.length);
-        }
-    }
-    out.text = document->text;
-    out.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return out;
+    return tavrik::test::readPackage(package, "test.odt");
 }
 
 // Every member but content.xml as it was, in the same order; the mimetype
 // first and stored.
 void compareParts(const QByteArray& original, const QByteArray& saved) {
-    const auto before = members(original);
-    const auto after = members(saved);
-    QCOMPARE(after.size(), before.size());
+    const auto after = tavrik::test::packageMembers(saved);
+    QVERIFY(!after.empty());
     QCOMPARE(after.front().name, QByteArray("mimetype"));
-    QCOMPARE(after.front().method, zip_uint16_t(ZIP_CM_STORE));
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        QCOMPARE(after[i].name, before[i].name);
-        if (before[i].name != "content.xml") {
-            QVERIFY2(after[i].bytes == before[i].bytes, before[i].name.constData());
-        }
-    }
-}
-
-QString replaced(QString text, const QString& from, const QString& to) {
-    const qsizetype at = text.indexOf(from);
-    if (at < 0) {
-        qFatal("no %s in the text", qPrintable(from));
-    }
-    return text.replace(at, from.size(), to);
+    QVERIFY(after.front().stored);
+    tavrik::test::compareUnchangedMembers(original, saved, "content.xml");
 }
 
 }  // namespace
@@ -201,7 +132,7 @@ class OdtPatcherTest : public QObject {
         QFETCH(QString, bold);
         const QByteArray original = fixture();
         const Read was = read(original);
-        const QString edited = replaced(was.text, from, to);
+        const QString edited = replacedOnce(was.text, from, to);
         const QByteArray saved = patchOdt(original, was.text, edited);
         compareParts(original, saved);
         const Read back = read(saved);
@@ -209,7 +140,7 @@ class OdtPatcherTest : public QObject {
         if (bold != u"*") {
             const QStringList change = bold.split(u'|');
             QCOMPARE(back.bold,
-                     bold.isEmpty() ? was.bold : replaced(was.bold, change[0], change[1]));
+                     bold.isEmpty() ? was.bold : replacedOnce(was.bold, change[0], change[1]));
         }
         // The image, the table, the list and the note are where they were.
         const QByteArray before = content(original);
@@ -224,7 +155,7 @@ class OdtPatcherTest : public QObject {
         const QByteArray original = fixture();
         const QString opened = read(original).text;
         const QByteArray xml =
-            content(patchOdt(original, opened, replaced(opened, "коллеги", "друзья")));
+            content(patchOdt(original, opened, replacedOnce(opened, "коллеги", "друзья")));
         QCOMPARE(xml, content(original).replace("коллеги", "друзья"));
         QCOMPARE(content(patchOdt(original, opened, opened)), content(original));
     }
@@ -249,7 +180,7 @@ class OdtPatcherTest : public QObject {
         const QByteArray original = fixture();
         const QString opened = read(original).text;
         QVERIFY_THROWS_EXCEPTION(PatchError,
-                                 patchOdt(original, opened, replaced(opened, from, to)));
+                                 patchOdt(original, opened, replacedOnce(opened, from, to)));
     }
 
     void textChangedSinceOpenedIsRefused() {
@@ -291,7 +222,7 @@ class OdtPatcherTest : public QObject {
         const QByteArray original = QByteArray::fromStdString(odt);
         const QString opened = read(original).text;
         QCOMPARE(opened, QStringLiteral("Один \n\nссылка и хвост\nКонец   !"));
-        const QString edited = replaced(opened, from, to);
+        const QString edited = replacedOnce(opened, from, to);
         const QByteArray saved = patchOdt(original, opened, edited);
         QCOMPARE(read(saved).text, edited);
         const QByteArray xml = content(saved);
@@ -302,9 +233,9 @@ class OdtPatcherTest : public QObject {
     void editsAsTrackedChanges() {
         const QByteArray original = fixture();
         const QString opened = read(original).text;
-        QString edited = replaced(opened, "последний", "заключительный");
-        edited = replaced(edited, "добрый день, ", "");
-        edited = replaced(edited, "Иван: сноска", "Иван Петров: сноска");
+        QString edited = replacedOnce(opened, "последний", "заключительный");
+        edited = replacedOnce(edited, "добрый день, ", "");
+        edited = replacedOnce(edited, "Иван: сноска", "Иван Петров: сноска");
         const TrackedChanges tracked{
             QStringLiteral("Корректор <&>"),
             QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc())};
@@ -336,10 +267,10 @@ class OdtPatcherTest : public QObject {
         const TrackedChanges tracked{QStringLiteral("Tavrik"), QDateTime::currentDateTimeUtc()};
         QVERIFY_THROWS_EXCEPTION(
             PatchError,
-            patchOdt(original, opened, replaced(opened, "коллеги.\n", "коллеги. "), tracked));
+            patchOdt(original, opened, replacedOnce(opened, "коллеги.\n", "коллеги. "), tracked));
         QVERIFY_THROWS_EXCEPTION(
-            PatchError,
-            patchOdt(original, opened, replaced(opened, "добрый день", "добрый\nдень"), tracked));
+            PatchError, patchOdt(original, opened,
+                                 replacedOnce(opened, "добрый день", "добрый\nдень"), tracked));
     }
 
     // What LibreOffice makes of the saved files: the edited text, and the
@@ -352,8 +283,8 @@ class OdtPatcherTest : public QObject {
         }
         const QByteArray original = fixture();
         const QString opened = read(original).text;
-        QString edited = replaced(opened, "коллеги", "друзья");
-        edited = replaced(edited, "первый пункт", "первый\nпункт");
+        QString edited = replacedOnce(opened, "коллеги", "друзья");
+        edited = replacedOnce(edited, "первый пункт", "первый\nпункт");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const auto write = [&dir](const char* name, const QByteArray& bytes) {
@@ -364,7 +295,7 @@ class OdtPatcherTest : public QObject {
         write("plain.odt", patchOdt(original, opened, edited));
         write(
             "tracked.odt",
-            patchOdt(original, opened, replaced(opened, "последний", "заключительный"),
+            patchOdt(original, opened, replacedOnce(opened, "последний", "заключительный"),
                      TrackedChanges{QStringLiteral("Корректор"), QDateTime::currentDateTimeUtc()}));
         QDir().mkpath(dir.filePath(QStringLiteral("out")));
         const auto convert = [&](const QString& to, const QString& file) {
