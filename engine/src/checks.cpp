@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bytecount.h"
 #include "rules.h"
 #include "tavrik/textplace.h"
 #include "timecode.h"
@@ -24,46 +25,45 @@ std::optional<std::int32_t> valueOf(std::string_view entry, const CheckOptions& 
     return detail::entrySeconds(entry, options, storage, rejected);
 }
 
-// Every digit string one typing slip away from `digits`.
-std::vector<std::string> slipsOf(const std::string& digits) {
-    std::vector<std::string> out;
+// Hands `visit` every digit string one typing slip away from `digits`:
+// some more than once, and `digits` itself among them. One buffer serves
+// them all; thousands of bad intervals each try over a hundred slips.
+template <typename Visit>
+void forEachSlip(const std::string& digits, Visit&& visit) {
     const std::size_t n = digits.size();
+    std::string s;
     for (std::size_t i = 0; i < n; ++i) {
         for (char d = '0'; d <= '9'; ++d) {
             if (d != digits[i]) {
-                std::string s = digits;
+                s.assign(digits);
                 s[i] = d;
-                out.push_back(std::move(s));
+                visit(s);
             }
         }
         if (i + 1 < n && digits[i] != digits[i + 1]) {
-            std::string s = digits;
+            s.assign(digits);
             std::swap(s[i], s[i + 1]);
-            out.push_back(std::move(s));
+            visit(s);
         }
         // A digit missing at i: the typed digits from i on moved left, the
         // last one typed is extra.
         for (char d = '0'; d <= '9'; ++d) {
-            std::string s = digits.substr(0, i);
+            s.assign(digits, 0, i);
             s.push_back(d);
             s.append(digits, i, n - i - 1);
-            out.push_back(std::move(s));
+            visit(s);
         }
         // A digit doubled at i: the typed digits after it moved right, the
         // last one intended is lost.
         if (i + 1 < n && digits[i] == digits[i + 1]) {
             for (char d = '0'; d <= '9'; ++d) {
-                std::string s = digits.substr(0, i + 1);
+                s.assign(digits, 0, i + 1);
                 s.append(digits, i + 2, std::string::npos);
                 s.push_back(d);
-                out.push_back(std::move(s));
+                visit(s);
             }
         }
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    out.erase(std::remove(out.begin(), out.end(), digits), out.end());
-    return out;
 }
 
 struct Candidate {
@@ -100,12 +100,16 @@ void candidatesFor(const CheckResult& result, std::size_t entry, std::vector<Can
     const auto two = [](const std::string& s, std::size_t at) {
         return (s[at] - '0') * 10 + (s[at + 1] - '0');
     };
-    for (const std::string& slip : slipsOf(digits)) {
+    const std::size_t ownStart = out.size();
+    forEachSlip(digits, [&](const std::string& slip) {
+        if (slip == digits) {
+            return;
+        }
         if (mainShape) {
             const std::int64_t quick =
                 std::int64_t{two(slip, 0)} * 3600 + two(slip, 2) * 60 + two(slip, 4);
             if (quick < before || quick > after) {
-                continue;
+                return;
             }
         }
         std::string text(typed);
@@ -119,17 +123,24 @@ void candidatesFor(const CheckResult& result, std::size_t entry, std::vector<Can
         if (!seconds ||
             (result.options.frameNumbers &&
              detail::rules::frameNumberTooHigh(detail::trimmed(text), result.options.fps))) {
-            continue;
+            return;
         }
         const auto first = intervalDifference(before, *seconds);
         const auto second = intervalDifference(*seconds, after);
         if (isBackward(first) || isBackward(second) || isLong(first, threshold) ||
             isLong(second, threshold)) {
-            continue;
+            return;
         }
         const double middle = (static_cast<double>(before) + static_cast<double>(after)) / 2.0;
         out.push_back({entry, std::move(text), *seconds, std::abs(*seconds - middle)});
-    }
+    });
+    // A slip made in two ways is one candidate: the same text, the same value.
+    const auto mine = out.begin() + static_cast<std::ptrdiff_t>(ownStart);
+    const auto byText = [](const Candidate& a, const Candidate& b) { return a.text < b.text; };
+    std::sort(mine, out.end(), byText);
+    out.erase(std::unique(mine, out.end(),
+                          [](const Candidate& a, const Candidate& b) { return a.text == b.text; }),
+              out.end());
 }
 
 std::string formatCps(double cps) {
@@ -259,12 +270,10 @@ std::vector<DensityPoint> densitySeries(const CheckResult& result, const Density
         }
         const std::size_t begin = places[row] + result.timecode(row).size();
         const std::size_t end = std::max(begin, places[row + 1]);
-        std::int64_t characters = 0;
         // Characters are the bytes that start one (not 10xxxxxx).
-        for (std::size_t pos = begin; pos < end; ++pos) {
-            const auto c = static_cast<unsigned char>(text[pos]);
-            characters += (c & 0xC0U) != 0x80U && c != '\r' && c != '\n';
-        }
+        const detail::ByteTally tally = detail::tallyBytes(text.data() + begin, text.data() + end);
+        const auto characters =
+            static_cast<std::int64_t>(tally.starts - tally.lineFeeds - tally.returns);
         DensityPoint point;
         point.row = row;
         point.entry = places[row];
@@ -313,7 +322,12 @@ std::vector<ExtraFinding> otherFormFindings(std::string_view text, const CheckOp
     const std::size_t n = text.size();
     std::size_t pos = 0;
     while (pos < n) {
-        if (!isDigit(text[pos]) || (pos > 0 && isDigit(text[pos - 1]))) {
+        pos = static_cast<std::size_t>(detail::findDigit(text.data() + pos, text.data() + n) -
+                                       text.data());
+        if (pos == n) {
+            break;
+        }
+        if (pos > 0 && isDigit(text[pos - 1])) {
             ++pos;
             continue;
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "bytecount.h"
+
 namespace tavrik {
 
 TextPlace PlaceWalker::at(std::uint64_t byteOffset) {
@@ -10,19 +12,23 @@ TextPlace PlaceWalker::at(std::uint64_t byteOffset) {
         byte_ = 0;
         place_ = {};
     }
-    for (; byte_ < byteOffset; ++byte_) {
-        const auto c = static_cast<unsigned char>(text_[byte_]);
-        if ((c & 0xC0U) == 0x80U) {
-            continue;  // a continuation byte: part of the character before
+    // Continuation bytes are part of the character before; a line feed
+    // starts a line whose first column is the character after it.
+    const char* const from = text_.data() + byte_;
+    const char* const to = text_.data() + byteOffset;
+    const detail::ByteTally tally = detail::tallyBytes(from, to);
+    place_.offset += tally.starts;
+    if (tally.lineFeeds == 0) {
+        place_.column += tally.starts;
+    } else {
+        place_.line += tally.lineFeeds;
+        const char* lastFeed = to - 1;
+        while (*lastFeed != '\n') {
+            --lastFeed;
         }
-        ++place_.offset;
-        if (c == '\n') {
-            ++place_.line;
-            place_.column = 1;
-        } else {
-            ++place_.column;
-        }
+        place_.column = 1 + detail::tallyBytes(lastFeed + 1, to).starts;
     }
+    byte_ = byteOffset;
     return place_;
 }
 
