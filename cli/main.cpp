@@ -119,7 +119,11 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
         }
         std::vector<tavrik::reports::ExtraFinding> checked =
             tavrik::reports::checkFindings(result, invocation.checks);
-        std::move(checked.begin(), checked.end(), std::back_inserter(extras));
+        if (extras.empty()) {
+            extras = std::move(checked);  // a long text's are many: not moved one by one
+        } else {
+            std::move(checked.begin(), checked.end(), std::back_inserter(extras));
+        }
     }
     report.extras = extras;
     report.extraKinds = kinds;

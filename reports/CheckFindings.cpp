@@ -19,8 +19,10 @@ std::vector<ExtraFinding> checkFindings(const CheckResult& result, const ExtraOp
     if (!any(options)) {
         return findings;
     }
-    for (tavrik::ExtraFinding& found : extraFindings(result, options)) {
-        ExtraFinding finding;
+    std::vector<tavrik::ExtraFinding> engineFindings = extraFindings(result, options);
+    findings.reserve(engineFindings.size());
+    for (tavrik::ExtraFinding& found : engineFindings) {
+        ExtraFinding& finding = findings.emplace_back();
         finding.kind = reportKind(found.kind);
         finding.line = found.line;
         finding.column = found.column;
@@ -28,7 +30,6 @@ std::vector<ExtraFinding> checkFindings(const CheckResult& result, const ExtraOp
         finding.byteOffset = found.byteOffset;
         finding.length = found.length;
         finding.message = std::move(found.message);
-        findings.push_back(std::move(finding));
     }
     return findings;
 }

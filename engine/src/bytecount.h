@@ -64,6 +64,27 @@ inline ByteTally tallyBytes(const char* begin, const char* end) {
         tally.returns += sum(returns);
         counted += static_cast<std::uint64_t>(blocks) * 16;
     }
+    // Fewer than sixteen left of a run of at least sixteen: the block that
+    // ends with them, its bytes counted already masked out. Runs between
+    // timecodes are short, and a byte loop for their ends would cost as
+    // much as their blocks.
+    if (p < end && end - begin >= 16) {
+        static constexpr unsigned char kLastBytes[32] = {
+            0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+            0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const __m128i keep =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes + (end - p)));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+        const auto count = [&](__m128i matches) {
+            return sum(_mm_sub_epi8(zero, _mm_and_si128(matches, keep)));
+        };
+        continuations += count(_mm_cmpeq_epi8(_mm_and_si128(b, top), continuation));
+        tally.lineFeeds += count(_mm_cmpeq_epi8(b, lineFeed));
+        tally.returns += count(_mm_cmpeq_epi8(b, carriageReturn));
+        counted += static_cast<std::uint64_t>(end - p);
+        p = end;
+    }
     tally.starts = counted - continuations;
 #endif
     for (; p < end; ++p) {

@@ -158,11 +158,28 @@ std::string formatLimit(double limit) {
     return formatCps(limit);
 }
 
-// Lines and columns for findings sorted by place, in one walk over the text.
-void placeFindings(std::string_view text, std::vector<ExtraFinding>& findings) {
-    std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
+// Lines and columns for findings, in one walk over the text, after putting
+// them in text order (by place, then kind): `ends` closes each check's list.
+void placeFindings(std::string_view text, std::vector<ExtraFinding>& findings,
+                   const std::vector<std::size_t>& ends) {
+    const auto before = [](const ExtraFinding& a, const ExtraFinding& b) {
         return a.byteOffset != b.byteOffset ? a.byteOffset < b.byteOffset : a.kind < b.kind;
-    });
+    };
+    const auto at = [&findings](std::size_t i) {
+        return findings.begin() + static_cast<std::ptrdiff_t>(i);
+    };
+    bool listsInOrder = true;
+    for (std::size_t k = 0, begin = 0; k < ends.size(); begin = ends[k++]) {
+        listsInOrder = listsInOrder && std::is_sorted(at(begin), at(ends[k]), before);
+    }
+    if (listsInOrder) {
+        // As the stable sort of them all would: equal ones keep their lists' order.
+        for (std::size_t k = 1; k < ends.size(); ++k) {
+            std::inplace_merge(findings.begin(), at(ends[k - 1]), at(ends[k]), before);
+        }
+    } else {
+        std::stable_sort(findings.begin(), findings.end(), before);
+    }
     PlaceWalker walker(text);
     for (ExtraFinding& f : findings) {
         const TextPlace place = walker.at(std::min<std::uint64_t>(f.byteOffset, text.size()));
@@ -172,23 +189,65 @@ void placeFindings(std::string_view text, std::vector<ExtraFinding>& findings) {
     }
 }
 
-// Where the check's timecodes stand in its text, in bytes.
-std::vector<std::size_t> entryPlaces(const CheckResult& result) {
-    std::vector<std::size_t> places;
-    const std::string_view text = result.text();
-    if (text.empty()) {
-        return places;
-    }
-    places.reserve(result.timecodeCount());
-    for (std::size_t i = 0; i < result.timecodeCount(); ++i) {
-        places.push_back(static_cast<std::size_t>(result.timecode(i).data() - text.data()));
-    }
-    return places;
+// The place in bytes of timecode `entry` of a check of a text.
+std::size_t placeOf(const CheckResult& result, std::size_t entry) {
+    return static_cast<std::size_t>(result.timecode(entry).data() - result.text().data());
 }
 
-}  // namespace
+// Whether a place of a text is where one of the check's timecodes stands,
+// asked of places in ascending order. A long text has a million timecodes:
+// they are read from the result in turn, not copied nor searched.
+class EntryCursor {
+  public:
+    EntryCursor() = default;
+    explicit EntryCursor(const CheckResult& result) : result_(&result) {
+        if (result.text().empty()) {
+            return;
+        }
+        count_ = result.timecodeCount();
+        std::size_t previous = 0;
+        for (std::size_t i = 0; i < count_; ++i) {
+            const std::size_t place = placeOf(result, i);
+            if (place < previous) {
+                sorted_.resize(count_);
+                for (std::size_t k = 0; k < count_; ++k) {
+                    sorted_[k] = placeOf(result, k);
+                }
+                std::sort(sorted_.begin(), sorted_.end());
+                break;
+            }
+            previous = place;
+        }
+    }
 
-std::optional<TypoSuggestion> suggestTypo(const CheckResult& result, std::size_t row) {
+    bool holds(std::size_t place) {
+        while (next_ < count_ && placeAt(next_) < place) {
+            ++next_;
+        }
+        return next_ < count_ && placeAt(next_) == place;
+    }
+
+  private:
+    std::size_t placeAt(std::size_t i) const {
+        return sorted_.empty() ? placeOf(*result_, i) : sorted_[i];
+    }
+
+    const CheckResult* result_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t next_ = 0;
+    std::vector<std::size_t> sorted_;  // when the timecodes are not in text order
+};
+
+// The candidates of the later timecode of the row last asked about: the
+// first of the next row's. A typo spoils both intervals of its timecode, so
+// bad rows come in pairs and would try the same slips twice.
+struct LaterCandidates {
+    std::optional<std::size_t> entry;
+    std::vector<Candidate> list;
+};
+
+std::optional<TypoSuggestion> suggestion(const CheckResult& result, std::size_t row,
+                                         LaterCandidates& later) {
     if (!result.completed() || row >= result.intervalRowCount()) {
         return std::nullopt;
     }
@@ -197,11 +256,20 @@ std::optional<TypoSuggestion> suggestTypo(const CheckResult& result, std::size_t
         return std::nullopt;
     }
     std::vector<Candidate> candidates;
-    candidatesFor(result, row, candidates);
-    candidatesFor(result, row + 1, candidates);
+    if (later.entry == row) {
+        candidates = std::move(later.list);
+    } else {
+        candidatesFor(result, row, candidates);
+    }
+    later.list.clear();
+    candidatesFor(result, row + 1, later.list);
+    later.entry = row + 1;
+    candidates.insert(candidates.end(), later.list.begin(), later.list.end());
     if (candidates.empty()) {
         return std::nullopt;
     }
+    // Which list comes first does not matter: the nearest is taken only
+    // when no other is as near.
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
     if (candidates.size() > 1 && !(candidates[0].distance * 2.0 <= candidates[1].distance &&
@@ -209,6 +277,13 @@ std::optional<TypoSuggestion> suggestTypo(const CheckResult& result, std::size_t
         return std::nullopt;
     }
     return TypoSuggestion{candidates[0].entry, candidates[0].text, candidates[0].seconds};
+}
+
+}  // namespace
+
+std::optional<TypoSuggestion> suggestTypo(const CheckResult& result, std::size_t row) {
+    LaterCandidates none;
+    return suggestion(result, row, none);
 }
 
 std::string typoHint(const TypoSuggestion& suggestion) {
@@ -236,87 +311,93 @@ std::optional<ExtraKind> extraKindFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::vector<ExtraFinding> typoFindings(const CheckResult& result) {
-    std::vector<ExtraFinding> findings;
+namespace {
+
+void addTypos(const CheckResult& result, std::vector<ExtraFinding>& findings) {
     if (!result.completed() || result.text().empty()) {
-        return findings;
+        return;
     }
-    const std::vector<std::size_t> places = entryPlaces(result);
     std::optional<std::size_t> lastEntry;
+    LaterCandidates later;
     for (std::size_t row = 0; row < result.intervalRowCount(); ++row) {
-        const auto suggestion = suggestTypo(result, row);
-        if (!suggestion || suggestion->entry == lastEntry) {
+        const auto suggested = suggestion(result, row, later);
+        if (!suggested || suggested->entry == lastEntry) {
             continue;
         }
-        lastEntry = suggestion->entry;
-        findings.push_back({ExtraKind::Typo, places[suggestion->entry],
-                            result.timecode(suggestion->entry).size(), 1, 1, 0,
-                            typoHint(*suggestion)});
+        lastEntry = suggested->entry;
+        findings.push_back({ExtraKind::Typo, placeOf(result, suggested->entry),
+                            result.timecode(suggested->entry).size(), 1, 1, 0,
+                            typoHint(*suggested)});
     }
-    return findings;
 }
 
-std::vector<DensityPoint> densitySeries(const CheckResult& result, const DensityLimits& limits) {
-    std::vector<DensityPoint> series;
+// Every interval of a positive difference as the density check sees it,
+// in text order, handed to `visit`: one rule for the findings and the series.
+template <typename Visit>
+void forEachDensityPoint(const CheckResult& result, const DensityLimits& limits, Visit&& visit) {
     const std::string_view text = result.text();
     if (!result.completed() || text.empty()) {
-        return series;
+        return;
     }
-    const std::vector<std::size_t> places = entryPlaces(result);
-    for (std::size_t row = 0; row < result.intervalRowCount(); ++row) {
+    const std::size_t rows = result.intervalRowCount();
+    std::string_view later = rows > 0 ? result.timecode(0) : std::string_view();
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::string_view earlier = later;
+        later = result.timecode(row + 1);
         const auto seconds = intervalDifference(result.values[row], result.values[row + 1]);
         if (seconds <= 0) {
             continue;
         }
-        const std::size_t begin = places[row] + result.timecode(row).size();
-        const std::size_t end = std::max(begin, places[row + 1]);
+        const auto place = static_cast<std::size_t>(earlier.data() - text.data());
+        const std::size_t begin = place + earlier.size();
+        const std::size_t end =
+            std::max(begin, static_cast<std::size_t>(later.data() - text.data()));
         // Characters are the bytes that start one (not 10xxxxxx).
         const detail::ByteTally tally = detail::tallyBytes(text.data() + begin, text.data() + end);
-        const auto characters =
-            static_cast<std::int64_t>(tally.starts - tally.lineFeeds - tally.returns);
         DensityPoint point;
         point.row = row;
-        point.entry = places[row];
+        point.entry = place;
         point.begin = begin;
         point.end = end;
-        point.characters = characters;
+        point.characters =
+            static_cast<std::int64_t>(tally.starts - tally.lineFeeds - tally.returns);
         point.seconds = static_cast<std::int32_t>(seconds);
-        point.cps = static_cast<double>(characters) / static_cast<double>(seconds);
+        point.cps = static_cast<double>(point.characters) / static_cast<double>(seconds);
         if (point.cps > limits.maxCps) {
             point.mark = DensityMark::Dense;
         } else if (seconds >= limits.minSeconds && point.cps < limits.minCps) {
             point.mark = DensityMark::Gap;
         }
-        series.push_back(point);
+        visit(point);
     }
-    return series;
 }
 
-std::vector<ExtraFinding> densityFindings(const CheckResult& result, const DensityLimits& limits) {
-    std::vector<ExtraFinding> findings;
-    for (const DensityPoint& point : densitySeries(result, limits)) {
+void addDensity(const CheckResult& result, const DensityLimits& limits,
+                std::vector<ExtraFinding>& findings) {
+    // At most one a row: memory reserved but never written costs nothing,
+    // while growing copies what was found and touches fresh pages anew.
+    findings.reserve(findings.size() + result.intervalRowCount());
+    const std::string tooDense = "больше " + formatLimit(limits.maxCps);
+    const std::string tooSparse = "меньше " + formatLimit(limits.minCps);
+    forEachDensityPoint(result, limits, [&](const DensityPoint& point) {
         if (point.mark == DensityMark::None) {
-            continue;
+            return;
         }
-        std::string message = point.mark == DensityMark::Dense
-                                  ? "больше " + formatLimit(limits.maxCps)
-                                  : "меньше " + formatLimit(limits.minCps);
-        message = std::to_string(point.characters) + " симв. за " + std::to_string(point.seconds) +
-                  " с: " + formatCps(point.cps) + " в секунду, " + message;
-        findings.push_back({ExtraKind::Density, point.entry, result.timecode(point.row).size(), 1,
-                            1, 0, std::move(message)});
-    }
-    return findings;
+        std::string message = std::to_string(point.characters);
+        message.reserve(96);
+        message += " симв. за ";
+        message += std::to_string(point.seconds);
+        message += " с: ";
+        message += formatCps(point.cps);
+        message += " в секунду, ";
+        message += point.mark == DensityMark::Dense ? tooDense : tooSparse;
+        findings.push_back({ExtraKind::Density, point.entry, point.begin - point.entry, 1, 1, 0,
+                            std::move(message)});
+    });
 }
 
-std::vector<ExtraFinding> otherFormFindings(std::string_view text, const CheckOptions& options,
-                                            const CheckResult* result) {
-    std::vector<ExtraFinding> findings;
-    std::vector<std::size_t> entries;
-    if (result != nullptr && result->text().data() == text.data()) {
-        entries = entryPlaces(*result);
-        std::sort(entries.begin(), entries.end());
-    }
+void addOtherForms(std::string_view text, const CheckOptions& options, EntryCursor entries,
+                   std::vector<ExtraFinding>& findings) {
     const char chosen = separatorChar(options.separator);
     const auto isSeparator = [](char c) { return c == ':' || c == '.' || c == '-'; };
     const std::size_t n = text.size();
@@ -360,7 +441,7 @@ std::vector<ExtraFinding> otherFormFindings(std::string_view text, const CheckOp
             (end + 4 == n || !isDigit(text[end + 4]))) {
             millis = true;
         }
-        const bool entry = std::binary_search(entries.begin(), entries.end(), start);
+        const bool entry = entries.holds(start);
         std::vector<std::string> forms;
         if (!entry && (first != chosen || second != chosen)) {
             forms.push_back(std::string("разделитель «") + (first != chosen ? first : second) +
@@ -385,25 +466,56 @@ std::vector<ExtraFinding> otherFormFindings(std::string_view text, const CheckOp
         }
         pos = end;
     }
+}
+
+}  // namespace
+
+std::vector<ExtraFinding> typoFindings(const CheckResult& result) {
+    std::vector<ExtraFinding> findings;
+    addTypos(result, findings);
+    return findings;
+}
+
+std::vector<DensityPoint> densitySeries(const CheckResult& result, const DensityLimits& limits) {
+    std::vector<DensityPoint> series;
+    forEachDensityPoint(result, limits,
+                        [&series](const DensityPoint& point) { series.push_back(point); });
+    return series;
+}
+
+std::vector<ExtraFinding> densityFindings(const CheckResult& result, const DensityLimits& limits) {
+    std::vector<ExtraFinding> findings;
+    addDensity(result, limits, findings);
+    return findings;
+}
+
+std::vector<ExtraFinding> otherFormFindings(std::string_view text, const CheckOptions& options,
+                                            const CheckResult* result) {
+    std::vector<ExtraFinding> findings;
+    addOtherForms(text, options,
+                  result != nullptr && result->text().data() == text.data() ? EntryCursor(*result)
+                                                                            : EntryCursor(),
+                  findings);
     return findings;
 }
 
 std::vector<ExtraFinding> extraFindings(const CheckResult& result, const ExtraOptions& options) {
     std::vector<ExtraFinding> findings;
+    // Each check finds in text order: the lists need only be merged.
+    std::vector<std::size_t> ends;
     if (options.typo) {
-        findings = typoFindings(result);
+        addTypos(result, findings);
+        ends.push_back(findings.size());
     }
     if (options.density) {
-        auto dense = densityFindings(result, options.limits);
-        findings.insert(findings.end(), std::make_move_iterator(dense.begin()),
-                        std::make_move_iterator(dense.end()));
+        addDensity(result, options.limits, findings);
+        ends.push_back(findings.size());
     }
     if (options.otherForm) {
-        auto forms = otherFormFindings(result.text(), result.options, &result);
-        findings.insert(findings.end(), std::make_move_iterator(forms.begin()),
-                        std::make_move_iterator(forms.end()));
+        addOtherForms(result.text(), result.options, EntryCursor(result), findings);
+        ends.push_back(findings.size());
     }
-    placeFindings(result.text(), findings);
+    placeFindings(result.text(), findings, ends);
     return findings;
 }
 
