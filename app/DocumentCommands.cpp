@@ -491,6 +491,7 @@ bool DocumentCommands::saveTo(const QString& path, SaveFormat format) {
         showErrorBox(&form_, withRussianReason(QString::fromUtf8(error.what())));
         return false;
     }
+    emit saved(path);
     setFile(path, format);
     // The file holds the editor's text and no more.
     forgetSource();

@@ -97,6 +97,8 @@ class DocumentCommands : public QObject {
   signals:
     // The text now belongs to another file (empty: to none).
     void fileChanged(const QString& path);
+    // The text was written to `path`, before it becomes the text's file.
+    void saved(const QString& path);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

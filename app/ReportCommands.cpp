@@ -124,6 +124,9 @@ void ReportCommands::saveReport() {
         report.highlightLong = highlightLong_;
         report.date = date;
         report.extras = extras_;
+        if (accepted_ != nullptr && !accepted_->empty()) {
+            report.accepted = accepted_;
+        }
         writeReportFile(path, type, report);
     } catch (const std::exception& error) {
         showErrorBox(window_, withRussianReason(QString::fromUtf8(error.what())));

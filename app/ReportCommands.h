@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ExtraFinding.h"
+#include "tavrik/accepted.h"
 #include "tavrik/engine.h"
 
 class QAction;
@@ -65,6 +66,8 @@ class ReportCommands : public QObject {
         extras_ = std::move(extras);
     }
     const std::vector<reports::ExtraFinding>& extraFindings() const { return extras_; }
+    // The editor's accepted findings, listed apart in the reports.
+    void setAccepted(const AcceptedList* accepted) { accepted_ = accepted; }
 
   signals:
     // The user wants the text checked again before its report is saved.
@@ -84,6 +87,7 @@ class ReportCommands : public QObject {
     QString documentPath_;
     QDateTime checkedAt_;
     std::vector<reports::ExtraFinding> extras_;
+    const AcceptedList* accepted_ = nullptr;
     QString lastPath_;
     QString lastFilter_;
     bool stale_ = false;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "AcceptedCommands.h"
 #include "CharCounter.h"
 #include "CheckCommands.h"
 #include "CommandPanel.h"
@@ -184,6 +185,8 @@ void TForm1::buildLayout() {
                         densityCommands_->densityAction()} +
         player_->editorActions());
     reportCommands_ = new ReportCommands(this);
+    accepted_ = new AcceptedCommands(*this);
+    reportCommands_->setAccepted(&accepted_->list());
     connect(reportCommands_, &ReportCommands::checkAgainFirst, this, [this] {
         // The report of the new check once it is shown; a check that stops
         // leaves nothing to report.
@@ -215,6 +218,8 @@ void TForm1::wire() {
     });
     connect(counter_, &CharCounter::countsChanged, this, &TForm1::showCounts);
     connect(documents_, &DocumentCommands::fileChanged, player_, &PlayerCommands::setTextFile);
+    connect(documents_, &DocumentCommands::saved, accepted_, &AcceptedCommands::saveBeside);
+    connect(documents_, &DocumentCommands::fileChanged, accepted_, &AcceptedCommands::setDocument);
     connect(player_, &PlayerCommands::followMarkChanged, this,
             [this](const QTextCursor& paragraph) {
                 auto& highlights = ui::EditorHighlights::of(*memo2_);
@@ -683,6 +688,7 @@ void TForm1::connectTable(ui::ResultsTable* table) {
     QWidget::setTabOrder(panel1_->radioButton3(), table);
     // The popup menu: "Скопировать", then the window's commands.
     reportCommands_->setTable(table);
+    accepted_->setTable(table);
     table->viewport()->setProperty(HintRouter::kShowsToolTips, true);
     player_->setTable(table);
     table->addMenuCommands(QList<QAction*>{documents_->checkAgainAction()} +

@@ -69,6 +69,7 @@ class FixCommands;
 class HintRouter;
 class PlayerCommands;
 class ReportCommands;
+class AcceptedCommands;
 class SourceEditor;
 class SpellingUnderliner;
 class StatusBar;
@@ -127,6 +128,7 @@ class TForm1 : public QWidget {
     StatusBar* statusBar() const { return statusBar_; }
     TimecodeList* timecodeList() const { return memo1_; }  // "Memo1"
     ReportCommands* reportCommands() const { return reportCommands_; }
+    AcceptedCommands* acceptedCommands() const { return accepted_; }
     PlayerCommands* playerCommands() const { return player_; }
     FixCommands* fixCommands() const { return fixCommands_; }
     SpellingUnderliner* spelling() const { return spelling_; }
@@ -187,6 +189,7 @@ class TForm1 : public QWidget {
     CharCounter* counter_ = nullptr;
     DocumentCommands* documents_ = nullptr;
     ReportCommands* reportCommands_ = nullptr;
+    AcceptedCommands* accepted_ = nullptr;
     PlayerCommands* player_ = nullptr;
     FixCommands* fixCommands_ = nullptr;
     SpellingUnderliner* spelling_ = nullptr;

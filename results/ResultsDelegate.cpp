@@ -35,8 +35,12 @@ void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QPalette& palette = option.palette;
     const QColor background = selected ? palette.color(QPalette::Active, QPalette::Highlight)
                                        : palette.color(QPalette::Active, QPalette::Base);
+    // An accepted finding's row is greyed and loses its mark's colour: it
+    // is no longer a fault to fix.
+    const bool accepted = index.data(ResultsModel::AcceptedRole).toBool();
     const QColor textColour = selected ? palette.color(QPalette::Active, QPalette::HighlightedText)
-                                       : palette.color(QPalette::Active, QPalette::Text);
+                              : accepted ? kAcceptedText
+                                         : palette.color(QPalette::Active, QPalette::Text);
     const QString text = index.data(Qt::DisplayRole).toString();
     painter->fillRect(rect, background);
     painter->setPen(textColour);
@@ -44,7 +48,7 @@ void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     // A marked row takes its colour, the text drawn again at the cell's corner.
     const auto mark = static_cast<IntervalMark>(index.data(ResultsModel::MarkRole).toInt());
-    if (mark != IntervalMark::None) {
+    if (mark != IntervalMark::None && !accepted) {
         painter->fillRect(rect, mark == IntervalMark::Long ? kLime : kRed);
         drawCellText(painter, rect, text);
     }

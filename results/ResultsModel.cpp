@@ -16,6 +16,12 @@ void ResultsModel::setResult(std::shared_ptr<const CheckResult> result, bool hig
     endResetModel();
 }
 
+void ResultsModel::acceptedChanged() {
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1), {AcceptedRole});
+    }
+}
+
 int ResultsModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) {
         return 0;
@@ -63,6 +69,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         }
         case RowKindRole:
             return static_cast<int>(result_->rowKind(row));
+        case AcceptedRole:
+            return accepted_ != nullptr && isRowAccepted(*result_, row, *accepted_);
         case MarkRole: {
             const auto difference = result_->difference(row);
             return static_cast<int>(

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <memory>
 
+#include "tavrik/accepted.h"
 #include "tavrik/engine.h"
 
 namespace tavrik::ui {
@@ -16,6 +17,7 @@ class ResultsModel : public QAbstractTableModel {
         DifferenceRole = Qt::UserRole + 1,  // column 4 as int (qlonglong); invalid for other rows
         RowKindRole,                        // tavrik::RowKind as int
         MarkRole,                           // tavrik::IntervalMark as int: how the row is coloured
+        AcceptedRole,  // bool: every finding of the row accepted by the editor (drawn greyed)
     };
 
     explicit ResultsModel(QObject* parent = nullptr);
@@ -29,6 +31,10 @@ class ResultsModel : public QAbstractTableModel {
     // most likely mistyped has "возможно, 01:02:03" as its tooltip; its
     // text stays.
     void setTypoHints(bool on) { typoHints_ = on; }
+    // The editor's accepted findings (kept by the caller; null: none).
+    // acceptedChanged() after the list changed repaints the rows.
+    void setAccepted(const AcceptedList* accepted) { accepted_ = accepted; }
+    void acceptedChanged();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -39,6 +45,7 @@ class ResultsModel : public QAbstractTableModel {
     std::shared_ptr<const CheckResult> result_;
     bool highlightLong_ = false;
     bool typoHints_ = false;
+    const AcceptedList* accepted_ = nullptr;
 };
 
 }  // namespace tavrik::ui

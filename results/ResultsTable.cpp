@@ -70,6 +70,16 @@ ResultsTable::ResultsTable(QWidget* parent) : QTableView(parent) {
     copy_->setShortcutContext(Qt::WidgetShortcut);
     copy_->setShortcutVisibleInContextMenu(true);
     connect(copy_, &QAction::triggered, this, &ResultsTable::N1Click);
+    // In the menu with the window's commands (addMenuCommands()): a table
+    // alone has no list to keep the decision in.
+    accept_ = new QAction(QStringLiteral("Принять"), this);
+    accept_->setObjectName(QStringLiteral("AcceptFinding"));
+    accept_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    accept_->setShortcutContext(Qt::WidgetShortcut);
+    accept_->setShortcutVisibleInContextMenu(true);
+    accept_->setStatusTip(
+        QStringLiteral("Находка верна как написано: строка серая, в отчётах среди принятых"));
+    connect(accept_, &QAction::triggered, this, &ResultsTable::acceptSelectedRows);
 
     // A new table's selection is the single cell in column 0, row 0.
     selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::ClearAndSelect);
@@ -259,6 +269,7 @@ void ResultsTable::navigateToRowFinding(int row) {
 }
 
 void ResultsTable::addMenuCommands(const QList<QAction*>& actions) {
+    popup_->addAction(accept_);
     popup_->addSeparator();
     popup_->addActions(actions);
 }
@@ -271,6 +282,29 @@ void ResultsTable::StringGrid1DblClick() {
     emit navigateRequested(target.text, target.place);
 }
 
+bool ResultsTable::currentRowAccepted() const {
+    return model_->index(selectedRange().bottom, 0).data(ResultsModel::AcceptedRole).toBool();
+}
+
+void ResultsTable::updateAcceptAction() {
+    const CellRange range = selectedRange();
+    const CheckResult* result = model_->result();
+    bool any = false;
+    for (int row = range.top; result != nullptr && row <= range.bottom && !any; ++row) {
+        any = !rowFindingKinds(*result, static_cast<std::size_t>(row)).empty();
+    }
+    accept_->setEnabled(any);
+    accept_->setText(currentRowAccepted() ? QStringLiteral("Вернуть") : QStringLiteral("Принять"));
+}
+
+void ResultsTable::acceptSelectedRows() {
+    if (model_->result() == nullptr) {
+        return;
+    }
+    const CellRange range = selectedRange();
+    emit acceptRequested(range.top, range.bottom, !currentRowAccepted());
+}
+
 void ResultsTable::N1Click() {
     QGuiApplication::clipboard()->setText(selectedCellsText());
 }
@@ -280,6 +314,13 @@ void ResultsTable::keyPressEvent(QKeyEvent* event) {
     const bool keyC = event->key() == Qt::Key_C || event->key() == 0x0421;
     if (keyC && event->modifiers().testFlag(Qt::ControlModifier)) {
         N1Click();
+        event->accept();
+        return;
+    }
+    // The I key also under a Russian keyboard layout, where it types Ш.
+    const bool keyI = event->key() == Qt::Key_I || event->key() == 0x0428;
+    if (keyI && event->modifiers() == Qt::ControlModifier) {
+        acceptSelectedRows();
         event->accept();
         return;
     }
@@ -352,6 +393,7 @@ void ResultsTable::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ResultsTable::contextMenuEvent(QContextMenuEvent* event) {
+    updateAcceptAction();
     popup_->popup(event->globalPos());
     event->accept();
 }

@@ -57,7 +57,8 @@ class ResultsTable : public QTableView {
     // long one, or a row after the intervals.
     bool holdsFinding(int row) const;
 
-    // Appends the window's commands to the popup menu, after "Скопировать".
+    // Appends "Принять" and the window's commands to the popup menu, after
+    // "Скопировать".
     void addMenuCommands(const QList<QAction*>& actions);
 
     // Handlers under their designer names.
@@ -66,12 +67,18 @@ class ResultsTable : public QTableView {
 
     QMenu* popupMenu() const { return popup_; }    // "PopupMenu1"
     QAction* copyAction() const { return copy_; }  // "N1"
+    // "Принять" (Ctrl+I): the selected rows' findings accepted as right, or
+    // "Вернуть" when the current row's are: acceptRequested().
+    QAction* acceptAction() const { return accept_; }
+    void acceptSelectedRows();
 
   signals:
     // A text to find in the editor (engine form, CR LF breaks), at `place`
     // (a byte offset into the checked text, CheckResult::text()) when it has
     // one, -1 otherwise (then its first occurrence).
     void navigateRequested(const QString& cellText, qint64 place);
+    // Rows top..bottom to be accepted (`accept`) or no longer accepted.
+    void acceptRequested(int top, int bottom, bool accept);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;            // StringGrid1KeyDown; Enter navigates
@@ -108,6 +115,10 @@ class ResultsTable : public QTableView {
     ResultsDelegate* delegate_ = nullptr;
     QMenu* popup_ = nullptr;
     QAction* copy_ = nullptr;
+    QAction* accept_ = nullptr;
+    // Whether the current row's findings are accepted, "Принять" named for it.
+    bool currentRowAccepted() const;
+    void updateAcceptAction();
 };
 
 }  // namespace tavrik::ui
