@@ -90,10 +90,14 @@ QString correctionsAuthor() {
 }
 
 // An opened document's package with the edits that make `opened` into
-// `edited` (DocxPatcher.h, OdtPatcher.h).
-QByteArray patchPackage(SaveFormat format, const QByteArray& package, const QString& opened,
-                        const QString& edited,
-                        const std::optional<documents::TrackedChanges>& tracked) {
+// `edited` (DocxPatcher.h, OdtPatcher.h). A line break typed with
+// Shift+Enter goes in as a paragraph break: the reader gives a document's
+// line breaks back as paragraph breaks, so a line break written as such
+// would never read back as the editor's text, and the save would be refused.
+QByteArray patchPackage(SaveFormat format, const QByteArray& package, QString opened,
+                        QString edited, const std::optional<documents::TrackedChanges>& tracked) {
+    opened.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    edited.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return format == SaveFormat::Odt ? documents::patchOdt(package, opened, edited, tracked)
                                      : documents::patchDocx(package, opened, edited, tracked);
 }

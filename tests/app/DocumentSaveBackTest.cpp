@@ -173,6 +173,39 @@ class DocumentSaveBackTest : public QObject, private tavrik::test::WindowFixture
         QCOMPARE(documentText(again), tavrik::documents::documentParagraphText(*document()));
     }
 
+    // Shift+Enter puts a line separator into the editor's text; the saved
+    // document reads it back as a paragraph break, and the next save still
+    // finds the text it opened.
+    void lineBreakTypedWithShiftEnterIsSavedBack_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("docx") << QStringLiteral("pandoc.docx") << QStringLiteral("жирным словом");
+        QTest::newRow("odt") << QStringLiteral("libreoffice.odt") << QStringLiteral("коллеги");
+    }
+    void lineBreakTypedWithShiftEnterIsSavedBack() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, word);
+        const QByteArray name = "saved." + fixture.section(u'.', -1).toLatin1();
+        openFixture(fixture.toLatin1().constData(), name.constData());
+        const qsizetype middle = word.size() / 2;
+        edit(word, word.left(middle) + QChar::LineSeparator + word.mid(middle));
+        key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(questions_.empty());
+        QVERIFY(boxes_.empty());
+        QVERIFY(!form_->isWindowModified());
+        QString expected = tavrik::documents::documentParagraphText(*document());
+        expected.replace(QChar::LineSeparator, u'\n');
+        QCOMPARE(documentText(fileBytes(path(name.constData())), name.constData()), expected);
+
+        edit(word.left(middle), word.left(middle) + QStringLiteral("й"));
+        key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(questions_.empty());
+        QVERIFY(boxes_.empty());
+        expected = tavrik::documents::documentParagraphText(*document());
+        expected.replace(QChar::LineSeparator, u'\n');
+        QCOMPARE(documentText(fileBytes(path(name.constData())), name.constData()), expected);
+    }
+
     // An .odt: every member but content.xml as it was; an edit that cannot
     // go in (two table cells joined) is asked about; corrections go in as
     // tracked changes.
