@@ -27,14 +27,18 @@ void AcceptedCommands::setDocument(const QString& path) {
     }
     path_ = path;
     list_.clear();
+    unreadable_ = false;
     const QString sidecar = reports::acceptedFilePath(path);
     if (!path.isEmpty() && QFileInfo::exists(sidecar)) {
         QString error;
         if (!reports::readAcceptedFile(sidecar, list_, error)) {
-            showErrorBox(&window_, withRussianReason(
-                                       QStringLiteral("Не удалось прочитать принятые находки из "
-                                                      "«%1»: %2")
-                                           .arg(QFileInfo(sidecar).fileName(), error)));
+            unreadable_ = true;
+            showErrorBox(&window_,
+                         withRussianReason(QStringLiteral("Не удалось прочитать принятые находки "
+                                                          "из «%1»: %2")
+                                               .arg(QFileInfo(sidecar).fileName(), error)) +
+                             QStringLiteral("\nФайл останется как есть: принятое сейчас в него "
+                                            "не запишется."));
         }
     }
     if (table_ != nullptr) {
@@ -73,7 +77,7 @@ void AcceptedCommands::setRowsAccepted(int top, int bottom, bool accept) {
         }
     }
     table_->resultsModel()->acceptedChanged();
-    if (!path_.isEmpty()) {
+    if (!path_.isEmpty() && !unreadable_) {
         write(path_);
     }
     emit changed();

@@ -50,6 +50,9 @@ class AcceptedCommands : public QObject {
     ui::ResultsTable* table_ = nullptr;
     QString path_;
     AcceptedList list_;
+    // The document's list file could not be read: it is never written
+    // over, and this session's decisions stay in memory.
+    bool unreadable_ = false;
 };
 
 }  // namespace tavrik::app

@@ -141,6 +141,28 @@ class AcceptedCommandsTest : public QObject, public tavrik::test::WindowFixture 
         QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join(u'\n')));
     }
 
+    // A list file that cannot be read is said so and never written over:
+    // what is accepted then stays in the window.
+    void unreadableListIsNeverWrittenOver() {
+        const QString path = tavrik::reports::acceptedFilePath(textPath());
+        const QByteArray broken = "{\"tavrik\": \"accepted\", \"accepted\": [";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(broken);
+        }
+        openText();
+        QCOMPARE(boxes_.size(), 1);
+        check();
+        const int noEnd = rowOf(tavrik::RowKind::NoEndMark);
+        acceptRow(noEnd);
+        QVERIFY(accepted(noEnd));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), broken);
+        QCOMPARE(boxes_.size(), 1);
+    }
+
     void editsElsewhereKeepItAndAroundItDropIt() {
         openText();
         check();
