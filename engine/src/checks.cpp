@@ -2,8 +2,12 @@
 #include "tavrik/checks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <iterator>
+#include <system_error>
 
 #include "bytecount.h"
 #include "rules.h"
@@ -26,42 +30,50 @@ std::optional<std::int32_t> valueOf(std::string_view entry, const CheckOptions& 
 }
 
 // Hands `visit` every digit string one typing slip away from `digits`:
-// some more than once, and `digits` itself among them. One buffer serves
-// them all; thousands of bad intervals each try over a hundred slips.
+// some more than once, and `digits` itself among them. Each slip is made in
+// one buffer and undone after its visit, so that thousands of bad intervals,
+// each trying over a hundred slips, copy no more than the digits they move.
 template <typename Visit>
 void forEachSlip(const std::string& digits, Visit&& visit) {
     const std::size_t n = digits.size();
-    std::string s;
+    std::string s = digits;
+    const std::string_view slip(s);
+    const auto restore = [&](std::size_t from) {
+        std::copy(digits.begin() + static_cast<std::ptrdiff_t>(from), digits.end(),
+                  s.begin() + static_cast<std::ptrdiff_t>(from));
+    };
     for (std::size_t i = 0; i < n; ++i) {
         for (char d = '0'; d <= '9'; ++d) {
             if (d != digits[i]) {
-                s.assign(digits);
                 s[i] = d;
-                visit(s);
+                visit(slip);
             }
         }
+        s[i] = digits[i];
         if (i + 1 < n && digits[i] != digits[i + 1]) {
-            s.assign(digits);
             std::swap(s[i], s[i + 1]);
-            visit(s);
+            visit(slip);
+            std::swap(s[i], s[i + 1]);
         }
         // A digit missing at i: the typed digits from i on moved left, the
         // last one typed is extra.
+        std::copy(digits.begin() + static_cast<std::ptrdiff_t>(i), digits.end() - 1,
+                  s.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         for (char d = '0'; d <= '9'; ++d) {
-            s.assign(digits, 0, i);
-            s.push_back(d);
-            s.append(digits, i, n - i - 1);
-            visit(s);
+            s[i] = d;
+            visit(slip);
         }
+        restore(i);
         // A digit doubled at i: the typed digits after it moved right, the
         // last one intended is lost.
         if (i + 1 < n && digits[i] == digits[i + 1]) {
+            std::copy(digits.begin() + static_cast<std::ptrdiff_t>(i) + 2, digits.end(),
+                      s.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             for (char d = '0'; d <= '9'; ++d) {
-                s.assign(digits, 0, i + 1);
-                s.append(digits, i + 2, std::string::npos);
-                s.push_back(d);
-                visit(s);
+                s[n - 1] = d;
+                visit(slip);
             }
+            restore(i);
         }
     }
 }
@@ -97,20 +109,22 @@ void candidatesFor(const CheckResult& result, std::size_t entry, std::vector<Can
     const std::size_t shape = detail::trimmed(typed).size();
     const bool mainShape =
         (shape == 8 && digits.size() == 6) || (shape == 11 && digits.size() == 8);
-    const auto two = [](const std::string& s, std::size_t at) {
+    const auto two = [](std::string_view s, std::size_t at) {
         return (s[at] - '0') * 10 + (s[at + 1] - '0');
     };
     const std::size_t ownStart = out.size();
-    forEachSlip(digits, [&](const std::string& slip) {
-        if (slip == digits) {
-            return;
-        }
+    forEachSlip(digits, [&](std::string_view slip) {
+        // Most slips fall outside the neighbours: that is asked first, as
+        // it costs less than comparing the slip with what was typed.
         if (mainShape) {
             const std::int64_t quick =
                 std::int64_t{two(slip, 0)} * 3600 + two(slip, 2) * 60 + two(slip, 4);
             if (quick < before || quick > after) {
                 return;
             }
+        }
+        if (slip == digits) {
+            return;
         }
         std::string text(typed);
         std::size_t k = 0;
@@ -151,12 +165,37 @@ std::string formatCps(double cps) {
     return s;
 }
 
+// Appends characters / seconds as formatCps() writes it: integer
+// arithmetic rounds as printf does wherever the quotient is not halfway
+// between two tenths (the double is then far nearer the quotient than the
+// halfway point is); a halfway one is left to printf, which rounds the
+// double it was computed as.
+void appendCps(std::string& out, std::int64_t characters, std::int64_t seconds) {
+    const std::int64_t scaled = characters * 10;
+    std::int64_t tenths = scaled / seconds;
+    const std::int64_t twice = (scaled % seconds) * 2;
+    if (characters < 0 || twice == seconds) {
+        out += formatCps(static_cast<double>(characters) / static_cast<double>(seconds));
+        return;
+    }
+    tenths += twice > seconds ? 1 : 0;
+    char buffer[24];
+    const auto whole = std::to_chars(buffer, buffer + sizeof buffer, tenths / 10).ptr;
+    out.append(buffer, whole);
+    out += ',';
+    out += static_cast<char>('0' + tenths % 10);
+}
+
 std::string formatLimit(double limit) {
     if (limit == std::floor(limit) && std::abs(limit) < 1e9) {
         return std::to_string(static_cast<long long>(limit));
     }
     return formatCps(limit);
 }
+
+// A text from this size on has its density checked on a thread of its own
+// beside the other checks; below it a thread costs more than it saves.
+constexpr std::size_t kChecksApartFrom = std::size_t{1} << 20;
 
 // Lines and columns for findings, in one walk over the text, after putting
 // them in text order (by place, then kind): `ends` closes each check's list.
@@ -218,13 +257,15 @@ class EntryCursor {
             }
             previous = place;
         }
+        current_ = count_ > 0 ? placeAt(0) : kNone;
     }
 
     bool holds(std::size_t place) {
-        while (next_ < count_ && placeAt(next_) < place) {
+        while (current_ < place) {
             ++next_;
+            current_ = next_ < count_ ? placeAt(next_) : kNone;
         }
-        return next_ < count_ && placeAt(next_) == place;
+        return current_ == place;
     }
 
   private:
@@ -235,6 +276,8 @@ class EntryCursor {
     const CheckResult* result_ = nullptr;
     std::size_t count_ = 0;
     std::size_t next_ = 0;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t current_ = kNone;      // the place of entry next_; kNone past the last
     std::vector<std::size_t> sorted_;  // when the timecodes are not in text order
 };
 
@@ -383,14 +426,22 @@ void addDensity(const CheckResult& result, const DensityLimits& limits,
         if (point.mark == DensityMark::None) {
             return;
         }
-        std::string message = std::to_string(point.characters);
-        message.reserve(96);
+        // One allocation a message: a long text has a hundred thousand.
+        char characters[24];
+        char seconds[24];
+        const auto charactersEnd =
+            std::to_chars(characters, characters + sizeof characters, point.characters).ptr;
+        const auto secondsEnd = std::to_chars(seconds, seconds + sizeof seconds, point.seconds).ptr;
+        const std::string& limit = point.mark == DensityMark::Dense ? tooDense : tooSparse;
+        std::string message;
+        message.reserve(96 + limit.size());
+        message.append(characters, charactersEnd);
         message += " симв. за ";
-        message += std::to_string(point.seconds);
+        message.append(seconds, secondsEnd);
         message += " с: ";
-        message += formatCps(point.cps);
+        appendCps(message, point.characters, point.seconds);
         message += " в секунду, ";
-        message += point.mark == DensityMark::Dense ? tooDense : tooSparse;
+        message += limit;
         findings.push_back({ExtraKind::Density, point.entry, point.begin - point.entry, 1, 1, 0,
                             std::move(message)});
     });
@@ -500,6 +551,20 @@ std::vector<ExtraFinding> otherFormFindings(std::string_view text, const CheckOp
 }
 
 std::vector<ExtraFinding> extraFindings(const CheckResult& result, const ExtraOptions& options) {
+    // Density walks the whole text and makes the most findings: on a long
+    // text it runs on a thread of its own beside the other checks, into a
+    // list of its own. (An exception there reaches the caller through get().)
+    std::vector<ExtraFinding> density;
+    std::future<void> densityApart;
+    if (options.density && (options.typo || options.otherForm) &&
+        result.text().size() >= kChecksApartFrom) {
+        try {
+            densityApart = std::async(std::launch::async,
+                                      [&] { addDensity(result, options.limits, density); });
+        } catch (const std::system_error&) {
+            // No thread to be had: all on this one.
+        }
+    }
     std::vector<ExtraFinding> findings;
     // Each check finds in text order: the lists need only be merged.
     std::vector<std::size_t> ends;
@@ -507,12 +572,22 @@ std::vector<ExtraFinding> extraFindings(const CheckResult& result, const ExtraOp
         addTypos(result, findings);
         ends.push_back(findings.size());
     }
-    if (options.density) {
+    if (options.density && !densityApart.valid()) {
         addDensity(result, options.limits, findings);
         ends.push_back(findings.size());
     }
     if (options.otherForm) {
         addOtherForms(result.text(), result.options, EntryCursor(result), findings);
+        ends.push_back(findings.size());
+    }
+    if (densityApart.valid()) {
+        densityApart.get();
+        if (findings.empty()) {
+            findings = std::move(density);
+        } else {
+            findings.insert(findings.end(), std::make_move_iterator(density.begin()),
+                            std::make_move_iterator(density.end()));
+        }
         ends.push_back(findings.size());
     }
     placeFindings(result.text(), findings, ends);

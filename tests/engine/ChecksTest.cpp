@@ -1,7 +1,10 @@
 // The further checks: typo suggestions, speech density, other forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tavrik/checks.h"
@@ -130,6 +133,43 @@ TEST(DensityTest, CountsCharactersNotBytesAndTakesOtherLimits) {
     EXPECT_EQ(found[0].line, 2U);
     EXPECT_EQ(found[0].column, 1U);
     EXPECT_EQ(found[0].byteOffset, 3U);
+}
+
+// The rate is written as printf's "%.1f" writes the quotient, halfway
+// tenths included (1/4 is 0,2; 3/20 is 0,1 since the double is below 0,15).
+TEST(DensityTest, WritesTheRateAsPrintfRoundsIt) {
+    std::string text;
+    std::vector<std::pair<int, int>> stretches;
+    int at = 0;
+    for (const int seconds : {1, 2, 3, 4, 6, 7, 8, 16, 20, 40, 80}) {
+        for (int n = 1; n <= 45; ++n) {
+            char timecode[16];
+            std::snprintf(timecode, sizeof timecode, "%02d:%02d:%02d", at / 3600, at / 60 % 60,
+                          at % 60);
+            text += std::string(timecode) + " " +
+                    std::string(static_cast<std::size_t>(n - 1), 'a') + "\r\n";
+            stretches.emplace_back(n, seconds);
+            at += seconds;
+        }
+    }
+    text += "23:59:59 конец.\r\n";
+    stretches.pop_back();  // the last stretch runs to the end mark, not measured here
+    tavrik::ExtraOptions extra;
+    extra.density = true;
+    extra.limits.maxCps = 0;
+    CheckOptions options;
+    options.threshold = 100000;
+    const auto found = extras(text, extra, options);
+    ASSERT_GE(found.size(), stretches.size());
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const auto [n, seconds] = stretches[i];
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.1f", static_cast<double>(n) / seconds);
+        std::replace(rate, rate + sizeof rate, '.', ',');
+        const std::string expected = std::to_string(n) + " симв. за " + std::to_string(seconds) +
+                                     " с: " + rate + " в секунду, больше 0";
+        EXPECT_EQ(found[i].message, expected) << n << " in " << seconds;
+    }
 }
 
 // The series the density view draws and the findings come from: one point
