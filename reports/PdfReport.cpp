@@ -19,6 +19,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "Escape.h"
 #include "ReportModel.h"
 #include "ReportWords.h"
@@ -725,7 +729,33 @@ struct PdfReport::Writer {
     }
 };
 
-PdfReport::PdfReport(QIODevice& out) : writer_(std::make_unique<Writer>(out)) {}
+namespace {
+
+// Qt's PDF engine takes two buffers of 16 MiB for every page it writes and
+// gives them back at the page's end. glibc hands memory freed at the top of
+// its heap back to the system once more than twice its largest mapping is
+// free, which these two are: every page then takes fresh memory, and the
+// system clears each huge page of it (40 % of the time of a report of
+// 100 000 findings). Heap blocks of up to 32 MiB, and up to 64 MiB kept free
+// at the top, let the pages use the same memory. Set once, by the first PDF
+// a program writes; other programs are left as they are.
+void keepPageBuffers() {
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)kept;
+#endif
+}
+
+}  // namespace
+
+PdfReport::PdfReport(QIODevice& out) {
+    keepPageBuffers();
+    writer_ = std::make_unique<Writer>(out);
+}
 
 PdfReport::~PdfReport() {
     if (writer_->painter.isActive()) {
