@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <QFile>
 
@@ -123,12 +124,12 @@ int fixFile(const std::string& name, const Invocation& invocation, reports::Outp
         return kFixed;
     }
     checked(text);
-    const std::vector<Fix> fixes = proposeFixes(text, options);
+    std::vector<Fix> fixes = proposeFixes(text, options);
     if (fixes.empty()) {
         return kNothing;
     }
     std::string why;
-    const auto changes = files::fileChanges(bytes, encoding, text, fixes, why);
+    const auto changes = files::fileChanges(bytes, encoding, text, std::move(fixes), why);
     if (!changes) {
         return fail(name, QString::fromStdString(why));
     }

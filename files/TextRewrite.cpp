@@ -162,7 +162,7 @@ std::optional<std::string> encodeText(std::string_view text, TextEncoding encodi
 }
 
 std::optional<std::vector<Fix>> fileChanges(std::string_view bytes, TextEncoding encoding,
-                                            std::string_view before, const std::vector<Fix>& fixes,
+                                            std::string_view before, std::vector<Fix> fixes,
                                             std::string& error) {
     std::size_t bom = 0;
     std::size_t unit = 1;
@@ -180,11 +180,10 @@ std::optional<std::vector<Fix>> fileChanges(std::string_view bytes, TextEncoding
     const std::string_view rest = bytes.substr(bom);
     if (encoding == TextEncoding::Utf8 &&
         ((rest.data() == before.data() && rest.size() == before.size()) || rest == before)) {
-        changes = fixes;
-        for (Fix& change : changes) {
+        for (Fix& change : fixes) {
             change.offset += bom;
         }
-        return changes;
+        return fixes;
     }
     FileLines file(bytes, bom, unit, bigEndian);
     std::size_t lineBegin = 0;  // of the text's current line

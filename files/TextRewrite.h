@@ -27,7 +27,7 @@ namespace tavrik::files {
 // otherwise one change per changed line, that line written anew. nullopt
 // with the reason in `error` when a line cannot be written back exactly.
 std::optional<std::vector<Fix>> fileChanges(std::string_view bytes, TextEncoding encoding,
-                                            std::string_view before, const std::vector<Fix>& fixes,
+                                            std::string_view before, std::vector<Fix> fixes,
                                             std::string& error);
 
 // `text` (UTF-8) in `encoding`, no byte-order mark, line breaks as they are.
