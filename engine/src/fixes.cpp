@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <iterator>
 #include <stdexcept>
 
 #include "tavrik/checks.h"
@@ -563,28 +564,41 @@ std::vector<Fix> proposeFixes(std::string_view text, const FixOptions& options) 
         &Finder::timecodes,
         &Finder::typos,
     };
+    // In text order; at one place the earlier kind first. Each kind's
+    // proposals, mostly found in text order already, are merged into those
+    // of the kinds before it: a merge moves each proposal once, a sort of
+    // them all many times.
+    const auto inOrder = [](const Fix& a, const Fix& b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.kind < b.kind;
+    };
     for (std::size_t i = 0; i < kFinders.size(); ++i) {
         if (options.kinds.test(i)) {
+            const auto found = static_cast<std::ptrdiff_t>(all.size());
             (finder.*kFinders[i])();
+            const auto middle = all.begin() + found;
+            if (!std::is_sorted(middle, all.end(), inOrder)) {
+                std::stable_sort(middle, all.end(), inOrder);
+            }
+            std::inplace_merge(all.begin(), middle, all.end(), inOrder);
         }
     }
-    // In text order; at one place the earlier kind first. Then each proposal
-    // that touches one kept before it goes: which ones stay depends on the
-    // text and the kinds asked for, never on the order they are applied in.
-    std::stable_sort(all.begin(), all.end(), [](const Fix& a, const Fix& b) {
-        return a.offset != b.offset ? a.offset < b.offset : a.kind < b.kind;
-    });
-    std::vector<Fix> kept;
-    kept.reserve(all.size());
-    for (Fix& fix : all) {
-        if (kept.empty() || !fixesConflict(kept.back(), fix)) {
-            kept.push_back(std::move(fix));
+    // Then each proposal that touches one kept before it goes: which ones
+    // stay depends on the text and the kinds asked for, never on the order
+    // they are applied in.
+    auto kept = all.begin();
+    for (auto fix = all.begin(); fix != all.end(); ++fix) {
+        if (kept == all.begin() || !fixesConflict(*std::prev(kept), *fix)) {
+            if (kept != fix) {
+                *kept = std::move(*fix);
+            }
+            ++kept;
         }
     }
+    all.erase(kept, all.end());
     if (options.places) {
-        fillPlaces(text, kept);
+        fillPlaces(text, all);
     }
-    return kept;
+    return all;
 }
 
 std::string applyFixes(std::string_view text, std::vector<Fix> fixes) {

@@ -212,6 +212,38 @@ TEST(Fixes, OverlappingProposalsAreDropped) {
     }
 }
 
+// With many kinds asked for, the proposals come in text order (at one place
+// the earlier kind first), none touching the one before, and each kind's
+// own proposal is there unless it touches one that is.
+TEST(Fixes, KindsMergeInTextOrder) {
+    std::mt19937 random(5);
+    const std::vector<std::string> pieces{" ",  "  ", NBSP, "\t", "\r\n", "-",       "\xE2\x80\x93",
+                                          "\"", ",",  ":",  ".",  "a",    "0:01:02", "x"};
+    FixOptions all;
+    all.kinds = tavrik::allFixKinds();
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int i = 0; i < 30; ++i) {
+            text += pieces[random() % pieces.size()];
+        }
+        const std::vector<Fix> fixes = tavrik::proposeFixes(text, all);
+        for (std::size_t i = 1; i < fixes.size(); ++i) {
+            EXPECT_TRUE(
+                fixes[i - 1].offset < fixes[i].offset ||
+                (fixes[i - 1].offset == fixes[i].offset && fixes[i - 1].kind < fixes[i].kind))
+                << text;
+            EXPECT_FALSE(tavrik::fixesConflict(fixes[i - 1], fixes[i])) << text;
+        }
+        for (std::size_t k = 0; k < tavrik::kFixKindCount; ++k) {
+            for (const Fix& own : tavrik::proposeFixes(text, only(static_cast<FixKind>(k)))) {
+                EXPECT_TRUE(std::any_of(fixes.begin(), fixes.end(), [&](const Fix& fix) {
+                    return fix == own || tavrik::fixesConflict(fix, own);
+                })) << text;
+            }
+        }
+    }
+}
+
 TEST(Fixes, ApplyRefusesConflictsAndStrayPlaces) {
     const std::string text = "a  b";
     Fix a{FixKind::DoubleSpace, 1, 2, " "};
