@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <deque>
 #include <iterator>
 #include <stdexcept>
 
@@ -22,6 +23,7 @@ namespace {
 
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
 constexpr std::string_view kEmDash = "\xE2\x80\x94";
+constexpr std::string_view kNoBreakSpaceEmDash = "\xC2\xA0\xE2\x80\x94";
 constexpr std::string_view kEnDash = "\xE2\x80\x93";
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 constexpr std::string_view kOpenGuillemet = "\xC2\xAB";
@@ -174,9 +176,30 @@ bool letterAt(std::string_view text, std::size_t pos) {
     return c >= 0xD0U && c <= 0xD3U && utf8::charLength(text, pos) == 2;
 }
 
+// A proposal as a finder gives it: small, and moved freely while the
+// proposals are put in order. Its replacement is a constant or one of the
+// strings the finder made for it.
+struct Found {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::string_view replacement;
+    FixKind kind = FixKind::DoubleSpace;
+};
+
+bool stretchesConflict(std::size_t offsetA, std::size_t lengthA, std::size_t offsetB,
+                       std::size_t lengthB) {
+    if (lengthA == 0 || lengthB == 0) {
+        const std::size_t insertion = lengthA == 0 ? offsetA : offsetB;
+        const std::size_t begin = lengthA == 0 ? offsetB : offsetA;
+        const std::size_t end = begin + (lengthA == 0 ? lengthB : lengthA);
+        return insertion >= begin && insertion <= end;
+    }
+    return offsetA < offsetB + lengthB && offsetB < offsetA + lengthA;
+}
+
 class Finder {
   public:
-    Finder(std::string_view text, const FixOptions& options, std::vector<Fix>& out)
+    Finder(std::string_view text, const FixOptions& options, std::vector<Found>& out)
         : text_(text), options_(options), out_(out) {}
 
     void doubleSpaces();
@@ -188,13 +211,12 @@ class Finder {
     void typos();
 
   private:
+    // `replacement` lives as long as the program: a constant.
     void add(FixKind kind, std::size_t offset, std::size_t length, std::string_view replacement) {
-        Fix fix;
-        fix.kind = kind;
-        fix.offset = offset;
-        fix.length = length;
-        fix.replacement = replacement;
-        out_.push_back(std::move(fix));
+        out_.push_back({offset, length, replacement, kind});
+    }
+    void addMade(FixKind kind, std::size_t offset, std::size_t length, std::string replacement) {
+        add(kind, offset, length, made_.emplace_back(std::move(replacement)));
     }
     // The run of spaces and no-break spaces around the character at `pos`
     // (a space, or the start of one):
@@ -211,7 +233,8 @@ class Finder {
 
     std::string_view text_;
     const FixOptions& options_;
-    std::vector<Fix>& out_;
+    std::vector<Found>& out_;
+    std::deque<std::string> made_;  // where its strings stay while it lives
 };
 
 Finder::Run Finder::runAround(std::size_t pos) const {
@@ -393,8 +416,7 @@ void Finder::dashes() {
         if (text_.substr(begin, at - begin) == kNoBreakSpace) {
             add(FixKind::Dash, at, length, kEmDash);
         } else {
-            add(FixKind::Dash, begin, at - begin + length,
-                std::string(kNoBreakSpace) + std::string(kEmDash));
+            add(FixKind::Dash, begin, at - begin + length, kNoBreakSpaceEmDash);
         }
     };
     for (std::size_t at = 0; (at = text_.find('-', at)) != std::string_view::npos; ++at) {
@@ -454,7 +476,7 @@ void Finder::timecodes() {
             canonical += chosen;
             canonical.append(text_.substr(group + 1, 2));
         }
-        add(FixKind::TimecodeFormat, start, pos - start, canonical);
+        addMade(FixKind::TimecodeFormat, start, pos - start, std::move(canonical));
     }
 }
 
@@ -479,8 +501,8 @@ void Finder::typos() {
             continue;
         }
         const auto at = static_cast<std::size_t>(typed.data() - check->text().data());
-        add(FixKind::Typo, at + first, lastDigit + 1 - first,
-            std::string_view(suggestion->text).substr(first, lastDigit + 1 - first));
+        addMade(FixKind::Typo, at + first, lastDigit + 1 - first,
+                suggestion->text.substr(first, lastDigit + 1 - first));
     }
 }
 
@@ -543,16 +565,11 @@ FixKinds allFixKinds() {
 }
 
 bool fixesConflict(const Fix& a, const Fix& b) {
-    if (a.length == 0 || b.length == 0) {
-        const Fix& insertion = a.length == 0 ? a : b;
-        const Fix& other = a.length == 0 ? b : a;
-        return insertion.offset >= other.offset && insertion.offset <= other.end();
-    }
-    return a.offset < b.end() && b.offset < a.end();
+    return stretchesConflict(a.offset, a.length, b.offset, b.length);
 }
 
 std::vector<Fix> proposeFixes(std::string_view text, const FixOptions& options) {
-    std::vector<Fix> all;
+    std::vector<Found> all;
     Finder finder(text, options, all);
     using Find = void (Finder::*)();
     constexpr std::array<Find, kFixKindCount> kFinders{
@@ -568,7 +585,7 @@ std::vector<Fix> proposeFixes(std::string_view text, const FixOptions& options) 
     // proposals, mostly found in text order already, are merged into those
     // of the kinds before it: a merge moves each proposal once, a sort of
     // them all many times.
-    const auto inOrder = [](const Fix& a, const Fix& b) {
+    const auto inOrder = [](const Found& a, const Found& b) {
         return a.offset != b.offset ? a.offset < b.offset : a.kind < b.kind;
     };
     for (std::size_t i = 0; i < kFinders.size(); ++i) {
@@ -586,19 +603,25 @@ std::vector<Fix> proposeFixes(std::string_view text, const FixOptions& options) 
     // stay depends on the text and the kinds asked for, never on the order
     // they are applied in.
     auto kept = all.begin();
-    for (auto fix = all.begin(); fix != all.end(); ++fix) {
-        if (kept == all.begin() || !fixesConflict(*std::prev(kept), *fix)) {
-            if (kept != fix) {
-                *kept = std::move(*fix);
-            }
-            ++kept;
+    for (auto found = all.begin(); found != all.end(); ++found) {
+        if (kept == all.begin() ||
+            !stretchesConflict(std::prev(kept)->offset, std::prev(kept)->length, found->offset,
+                               found->length)) {
+            *kept++ = *found;
         }
     }
-    all.erase(kept, all.end());
-    if (options.places) {
-        fillPlaces(text, all);
+    // Made into Fix once, at their final count: a Fix is large, and a
+    // vector of them grown one by one takes twice the fresh memory.
+    std::vector<Fix> fixes;
+    fixes.reserve(static_cast<std::size_t>(kept - all.begin()));
+    for (auto found = all.begin(); found != kept; ++found) {
+        fixes.push_back(
+            {found->kind, found->offset, found->length, std::string(found->replacement)});
     }
-    return all;
+    if (options.places) {
+        fillPlaces(text, fixes);
+    }
+    return fixes;
 }
 
 std::string applyFixes(std::string_view text, std::vector<Fix> fixes) {
