@@ -426,21 +426,29 @@ void addDensity(const CheckResult& result, const DensityLimits& limits,
         if (point.mark == DensityMark::None) {
             return;
         }
-        // One allocation a message: a long text has a hundred thousand.
+        // One allocation a message, of its very size: a long text has a
+        // hundred thousand.
         char characters[24];
         char seconds[24];
         const auto charactersEnd =
             std::to_chars(characters, characters + sizeof characters, point.characters).ptr;
         const auto secondsEnd = std::to_chars(seconds, seconds + sizeof seconds, point.seconds).ptr;
+        std::string cps;  // short: no allocation
+        appendCps(cps, point.characters, point.seconds);
+        static constexpr std::string_view kFor = " симв. за ";
+        static constexpr std::string_view kRate = " с: ";
+        static constexpr std::string_view kPerSecond = " в секунду, ";
         const std::string& limit = point.mark == DensityMark::Dense ? tooDense : tooSparse;
         std::string message;
-        message.reserve(96 + limit.size());
+        message.reserve(static_cast<std::size_t>(charactersEnd - characters) + kFor.size() +
+                        static_cast<std::size_t>(secondsEnd - seconds) + kRate.size() + cps.size() +
+                        kPerSecond.size() + limit.size());
         message.append(characters, charactersEnd);
-        message += " симв. за ";
+        message += kFor;
         message.append(seconds, secondsEnd);
-        message += " с: ";
-        appendCps(message, point.characters, point.seconds);
-        message += " в секунду, ";
+        message += kRate;
+        message += cps;
+        message += kPerSecond;
         message += limit;
         findings.push_back({ExtraKind::Density, point.entry, point.begin - point.entry, 1, 1, 0,
                             std::move(message)});
