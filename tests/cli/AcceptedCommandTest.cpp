@@ -4,41 +4,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 
 #include "AcceptedFile.h"
+#include "ProgramRun.h"
 #include "tavrik/accepted.h"
 #include "tavrik/engine.h"
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = tavrik::test::ProgramRun;
 
 Run runCheck(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        environment.insert(name, environment.value(name) + QStringLiteral(":exitcode=86"));
-    }
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(TAVRIK_CHECK_PATH), arguments);
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return tavrik::test::runProgram(QStringLiteral(TAVRIK_CHECK_PATH), arguments);
 }
 
 // A paragraph ending in "кричать:" and a smiley's ")", both right as written.

@@ -16,64 +16,29 @@
 #include <QTest>
 
 #include "DocumentFixtures.h"
+#include "ProgramRun.h"
 #include "tavrik/engine.h"
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = tavrik::test::ProgramRun;
 
 QProcessEnvironment checkEnvironment() {
-    // In the sanitizer build a report must not pass for exit status 1.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        environment.insert(name, environment.value(name) + QStringLiteral(":exitcode=86"));
-    }
-    return environment;
+    return tavrik::test::programEnvironment();
 }
-
-Run finish(QProcess& process, const QByteArray& input);
 
 Run runCheck(const QStringList& arguments, const QByteArray& input = {},
              const QProcessEnvironment& environment = checkEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProgram(QStringLiteral(TAVRIK_CHECK_PATH));
-    process.setArguments(arguments);
-    return finish(process, input);
+    return tavrik::test::runProgram(QStringLiteral(TAVRIK_CHECK_PATH), arguments, {}, input,
+                                    environment);
 }
 
 // tavrik-check started by the shell, for arguments that QProcess cannot pass
 // (bytes that are not UTF-8): `script` runs with $0 the checker's path.
 Run runShell(const QString& script, const QString& directory) {
-    QProcess process;
-    process.setProcessEnvironment(checkEnvironment());
-    process.setWorkingDirectory(directory);
-    process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments({QStringLiteral("-c"), script, QStringLiteral(TAVRIK_CHECK_PATH)});
-    return finish(process, {});
-}
-
-Run finish(QProcess& process, const QByteArray& input) {
-    process.start();
-    Run run;
-    if (!process.waitForStarted()) {
-        return run;
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return tavrik::test::runProgram(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), script, QStringLiteral(TAVRIK_CHECK_PATH)}, directory);
 }
 
 QList<QJsonObject> jsonLines(const QByteArray& out) {
