@@ -81,9 +81,13 @@ std::vector<const ExtraFinding*> inTextOrder(std::span<const ExtraFinding> extra
     for (const ExtraFinding& extra : extras) {
         ordered.push_back(&extra);
     }
-    std::stable_sort(
-        ordered.begin(), ordered.end(),
-        [](const ExtraFinding* a, const ExtraFinding* b) { return a->byteOffset < b->byteOffset; });
+    const auto byPlace = [](const ExtraFinding* a, const ExtraFinding* b) {
+        return a->byteOffset < b->byteOffset;
+    };
+    // The further checks hand theirs over in text order already.
+    if (!std::is_sorted(ordered.begin(), ordered.end(), byPlace)) {
+        std::stable_sort(ordered.begin(), ordered.end(), byPlace);
+    }
     return ordered;
 }
 

@@ -590,13 +590,16 @@ std::vector<ExtraFinding> extraFindings(const CheckResult& result, const ExtraOp
     }
     if (densityApart.valid()) {
         densityApart.get();
-        if (findings.empty()) {
-            findings = std::move(density);
-        } else {
-            findings.insert(findings.end(), std::make_move_iterator(density.begin()),
-                            std::make_move_iterator(density.end()));
+        // The density list has room for a finding a row and holds the most:
+        // the others join it there (their order among the lists does not
+        // matter, placeFindings() orders them by place and kind).
+        for (std::size_t& end : ends) {
+            end += density.size();
         }
-        ends.push_back(findings.size());
+        ends.insert(ends.begin(), density.size());
+        density.insert(density.end(), std::make_move_iterator(findings.begin()),
+                       std::make_move_iterator(findings.end()));
+        findings = std::move(density);
     }
     placeFindings(result.text(), findings, ends);
     return findings;
