@@ -96,11 +96,11 @@ void CheckCommands::openDialog() {
     dialog_->open();
 }
 
-std::vector<reports::ExtraFinding> CheckCommands::findings(const CheckResult& result) {
+reports::ExtraFindings CheckCommands::findings(const CheckResult& result) {
     return reports::checkFindings(result, checks());
 }
 
-QString CheckCommands::countText(const std::vector<reports::ExtraFinding>& findings) {
+QString CheckCommands::countText(const reports::ExtraFindings& findings) {
     int typos = 0;
     int dense = 0;
     int forms = 0;

@@ -42,10 +42,10 @@ class CheckCommands : public QObject {
     void setChoices(const ExtraOptions& checks, std::int32_t frameRate);
 
     // The chosen checks' findings for the reports.
-    std::vector<reports::ExtraFinding> findings(const CheckResult& result);
+    reports::ExtraFindings findings(const CheckResult& result);
     // The status bar's count of them: "Опечаток: 1, плотность: 2, в другой
     // форме: 3" (only the kinds found); empty for none.
-    static QString countText(const std::vector<reports::ExtraFinding>& findings);
+    static QString countText(const reports::ExtraFindings& findings);
 
     // Writes the [Checks] section when the choices changed since read.
     void writeSettings(const QString& path);

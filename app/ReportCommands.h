@@ -62,10 +62,8 @@ class ReportCommands : public QObject {
     void setStale(bool stale) { stale_ = stale; }
     // Findings of other kinds that the report lists beside the check's
     // (the timecodes past a recording's end, the misspelt words); cleared by the next check.
-    void setExtraFindings(std::vector<reports::ExtraFinding> extras) {
-        extras_ = std::move(extras);
-    }
-    const std::vector<reports::ExtraFinding>& extraFindings() const { return extras_; }
+    void setExtraFindings(reports::ExtraFindings extras) { extras_ = std::move(extras); }
+    const reports::ExtraFindings& extraFindings() const { return extras_; }
     // The editor's accepted findings, listed apart in the reports.
     void setAccepted(const AcceptedList* accepted) { accepted_ = accepted; }
 
@@ -86,7 +84,7 @@ class ReportCommands : public QObject {
     bool highlightLong_ = false;
     QString documentPath_;
     QDateTime checkedAt_;
-    std::vector<reports::ExtraFinding> extras_;
+    reports::ExtraFindings extras_;
     const AcceptedList* accepted_ = nullptr;
     QString lastPath_;
     QString lastFilter_;

@@ -76,7 +76,7 @@ struct TForm1::CheckJob {
     std::string error;  // an error the engine call threw
     // With "Орфография" on: the speller, and the misspelt words it found.
     std::shared_ptr<spelling::Speller> speller;
-    std::vector<reports::ExtraFinding> misspelt;
+    reports::ExtraFindings misspelt;
 };
 
 TForm1::TForm1(const QString& settingsPath, QWidget* parent)
@@ -510,7 +510,7 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
     table->setResult(result, highlightLong);
     panel2_->showSummary(*result);
     reportCommands_->setCheck(result, options, highlightLong, documents_->filePath());
-    std::vector<reports::ExtraFinding> extras;
+    reports::ExtraFindings extras;
     if (const auto length = player_->recordingLength()) {
         extras = reports::pastEndFindings(*result, *length);
     }
@@ -522,7 +522,7 @@ void TForm1::showResults(const std::shared_ptr<const CheckResult>& result,
         hints.append(SpellingUnderliner::misspeltHint(misspelt->size()));
         std::move(misspelt->begin(), misspelt->end(), std::back_inserter(extras));
     }
-    std::vector<reports::ExtraFinding> checked = checkCommands_->findings(*result);
+    reports::ExtraFindings checked = checkCommands_->findings(*result);
     if (const QString count = CheckCommands::countText(checked); !count.isEmpty()) {
         hints.append(count);
     }

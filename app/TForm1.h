@@ -205,7 +205,7 @@ class TForm1 : public QWidget {
     std::shared_ptr<CheckJob> job_;
     std::shared_ptr<const CheckResult> shown_;  // the result in the table, if any
     // The misspelt words of the check being shown, when "Орфография" was on.
-    std::optional<std::vector<reports::ExtraFinding>> misspelt_;
+    std::optional<reports::ExtraFindings> misspelt_;
     bool closed_ = false;
     bool panel2Placed_ = false;
     bool settingsWritten_ = false;

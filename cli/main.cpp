@@ -95,7 +95,7 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
     report.date = sink.date;
     report.encoding = tavrik::files::encodingName(input.encoding());
     report.warnings = input.warnings();
-    std::vector<tavrik::reports::ExtraFinding> extras;
+    tavrik::reports::ExtraFindings extras;
     std::vector<tavrik::reports::ExtraKind> kinds;
     if (invocation.recordingLength) {
         kinds.push_back(tavrik::reports::kPastEndKind);
@@ -103,7 +103,7 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
     }
     if (sink.speller != nullptr) {
         kinds.push_back(tavrik::reports::kSpellingKind);
-        std::vector<tavrik::reports::ExtraFinding> misspelt =
+        tavrik::reports::ExtraFindings misspelt =
             tavrik::reports::spellingFindings(tavrik::spelling::findMisspellings(
                 input.text(), *sink.speller, tavrik::reports::showsPlaces(invocation.format)));
         std::move(misspelt.begin(), misspelt.end(), std::back_inserter(extras));
@@ -117,7 +117,7 @@ int checkFile(const std::string& name, const Invocation& invocation, Sink& sink)
                 kinds.push_back(kind);
             }
         }
-        std::vector<tavrik::reports::ExtraFinding> checked =
+        tavrik::reports::ExtraFindings checked =
             tavrik::reports::checkFindings(result, invocation.checks);
         if (extras.empty()) {
             extras = std::move(checked);  // a long text's are many: not moved one by one

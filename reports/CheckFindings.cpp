@@ -14,12 +14,12 @@ ExtraKind reportKind(tavrik::ExtraKind kind) {
     return kDensityKind;
 }
 
-std::vector<ExtraFinding> checkFindings(const CheckResult& result, const ExtraOptions& options) {
-    std::vector<ExtraFinding> findings;
+ExtraFindings checkFindings(const CheckResult& result, const ExtraOptions& options) {
+    ExtraFindings findings;
     if (!any(options)) {
         return findings;
     }
-    std::vector<tavrik::ExtraFinding> engineFindings = extraFindings(result, options);
+    tavrik::ExtraFindings engineFindings = extraFindings(result, options);
     findings.reserve(engineFindings.size());
     for (tavrik::ExtraFinding& found : engineFindings) {
         ExtraFinding& finding = findings.emplace_back();

@@ -17,6 +17,6 @@ inline constexpr ExtraKind kOtherFormKind{"other-form", "Тайм-код в др
 ExtraKind reportKind(tavrik::ExtraKind kind);
 
 // The findings of the checks chosen in `options`, in text order.
-std::vector<ExtraFinding> checkFindings(const CheckResult& result, const ExtraOptions& options);
+ExtraFindings checkFindings(const CheckResult& result, const ExtraOptions& options);
 
 }  // namespace tavrik::reports

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tavrik/memory.h"
+
 namespace tavrik::reports {
 
 // A kind of extra finding: its code, as json, lines and csv name it
@@ -33,5 +35,9 @@ struct ExtraFinding {
     std::string word;
     std::vector<std::string> suggestions;
 };
+
+// A long text's findings number hundreds of thousands: their list takes
+// huge pages, as the check's own large buffers do.
+using ExtraFindings = std::vector<ExtraFinding, LargeAllocator<ExtraFinding>>;
 
 }  // namespace tavrik::reports

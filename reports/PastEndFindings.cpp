@@ -5,8 +5,8 @@
 
 namespace tavrik::reports {
 
-std::vector<ExtraFinding> pastEndFindings(const CheckResult& result, std::int64_t length) {
-    std::vector<ExtraFinding> findings;
+ExtraFindings pastEndFindings(const CheckResult& result, std::int64_t length) {
+    ExtraFindings findings;
     PlaceWalker walker(result.text());
     for (PastEnd& past : pastEnd(result, length)) {
         const TextPlace place = walker.at(past.byteOffset);

@@ -13,6 +13,6 @@ namespace tavrik::reports {
 inline constexpr ExtraKind kPastEndKind{"past-end", "После конца записи"};
 
 // The timecodes of a completed check past `length` milliseconds, in text order.
-std::vector<ExtraFinding> pastEndFindings(const CheckResult& result, std::int64_t length);
+ExtraFindings pastEndFindings(const CheckResult& result, std::int64_t length);
 
 }  // namespace tavrik::reports

@@ -2,8 +2,8 @@
 
 namespace tavrik::reports {
 
-std::vector<ExtraFinding> spellingFindings(std::vector<spelling::Misspelling> misspelt) {
-    std::vector<ExtraFinding> findings;
+ExtraFindings spellingFindings(std::vector<spelling::Misspelling> misspelt) {
+    ExtraFindings findings;
     findings.reserve(misspelt.size());
     for (spelling::Misspelling& word : misspelt) {
         ExtraFinding finding;

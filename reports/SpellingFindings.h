@@ -13,6 +13,6 @@ inline constexpr ExtraKind kSpellingKind{"spelling", "Орфография"};
 
 // One finding per misspelt word, in the order given (text order), each with
 // its word and suggestions.
-std::vector<ExtraFinding> spellingFindings(std::vector<spelling::Misspelling> misspelt);
+ExtraFindings spellingFindings(std::vector<spelling::Misspelling> misspelt);
 
 }  // namespace tavrik::reports

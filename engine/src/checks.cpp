@@ -199,7 +199,7 @@ constexpr std::size_t kChecksApartFrom = std::size_t{1} << 20;
 
 // Lines and columns for findings, in one walk over the text, after putting
 // them in text order (by place, then kind): `ends` closes each check's list.
-void placeFindings(std::string_view text, std::vector<ExtraFinding>& findings,
+void placeFindings(std::string_view text, ExtraFindings& findings,
                    const std::vector<std::size_t>& ends) {
     const auto before = [](const ExtraFinding& a, const ExtraFinding& b) {
         return a.byteOffset != b.byteOffset ? a.byteOffset < b.byteOffset : a.kind < b.kind;
@@ -208,15 +208,37 @@ void placeFindings(std::string_view text, std::vector<ExtraFinding>& findings,
         return findings.begin() + static_cast<std::ptrdiff_t>(i);
     };
     bool listsInOrder = true;
+    std::size_t lists = 0;  // that hold a finding
     for (std::size_t k = 0, begin = 0; k < ends.size(); begin = ends[k++]) {
         listsInOrder = listsInOrder && std::is_sorted(at(begin), at(ends[k]), before);
+        lists += ends[k] > begin ? 1 : 0;
     }
-    if (listsInOrder) {
-        // As the stable sort of them all would: equal ones keep their lists' order.
-        for (std::size_t k = 1; k < ends.size(); ++k) {
-            std::inplace_merge(findings.begin(), at(ends[k - 1]), at(ends[k]), before);
+    if (listsInOrder && lists > 1) {
+        // Merged into a list of their own, as the stable sort of them all
+        // would order them (each list is of one kind, so no two lists hold
+        // equal ones): a merge in place would take a buffer of its own,
+        // of ordinary pages, as large as the lists.
+        ExtraFindings merged;
+        merged.reserve(findings.size());
+        std::vector<std::pair<std::size_t, std::size_t>> heads;  // next, end
+        for (std::size_t k = 0, begin = 0; k < ends.size(); begin = ends[k++]) {
+            heads.emplace_back(begin, ends[k]);
         }
-    } else {
+        for (;;) {
+            std::pair<std::size_t, std::size_t>* first = nullptr;
+            for (auto& list : heads) {
+                if (list.first < list.second &&
+                    (first == nullptr || before(findings[list.first], findings[first->first]))) {
+                    first = &list;
+                }
+            }
+            if (first == nullptr) {
+                break;
+            }
+            merged.push_back(std::move(findings[first->first++]));
+        }
+        findings = std::move(merged);
+    } else if (!listsInOrder) {
         std::stable_sort(findings.begin(), findings.end(), before);
     }
     PlaceWalker walker(text);
@@ -356,7 +378,7 @@ std::optional<ExtraKind> extraKindFromName(std::string_view name) {
 
 namespace {
 
-void addTypos(const CheckResult& result, std::vector<ExtraFinding>& findings) {
+void addTypos(const CheckResult& result, ExtraFindings& findings) {
     if (!result.completed() || result.text().empty()) {
         return;
     }
@@ -415,8 +437,7 @@ void forEachDensityPoint(const CheckResult& result, const DensityLimits& limits,
     }
 }
 
-void addDensity(const CheckResult& result, const DensityLimits& limits,
-                std::vector<ExtraFinding>& findings) {
+void addDensity(const CheckResult& result, const DensityLimits& limits, ExtraFindings& findings) {
     // At most one a row: memory reserved but never written costs nothing,
     // while growing copies what was found and touches fresh pages anew.
     findings.reserve(findings.size() + result.intervalRowCount());
@@ -456,7 +477,7 @@ void addDensity(const CheckResult& result, const DensityLimits& limits,
 }
 
 void addOtherForms(std::string_view text, const CheckOptions& options, EntryCursor entries,
-                   std::vector<ExtraFinding>& findings) {
+                   ExtraFindings& findings) {
     const char chosen = separatorChar(options.separator);
     const auto isSeparator = [](char c) { return c == ':' || c == '.' || c == '-'; };
     const std::size_t n = text.size();
@@ -529,8 +550,8 @@ void addOtherForms(std::string_view text, const CheckOptions& options, EntryCurs
 
 }  // namespace
 
-std::vector<ExtraFinding> typoFindings(const CheckResult& result) {
-    std::vector<ExtraFinding> findings;
+ExtraFindings typoFindings(const CheckResult& result) {
+    ExtraFindings findings;
     addTypos(result, findings);
     return findings;
 }
@@ -542,15 +563,15 @@ std::vector<DensityPoint> densitySeries(const CheckResult& result, const Density
     return series;
 }
 
-std::vector<ExtraFinding> densityFindings(const CheckResult& result, const DensityLimits& limits) {
-    std::vector<ExtraFinding> findings;
+ExtraFindings densityFindings(const CheckResult& result, const DensityLimits& limits) {
+    ExtraFindings findings;
     addDensity(result, limits, findings);
     return findings;
 }
 
-std::vector<ExtraFinding> otherFormFindings(std::string_view text, const CheckOptions& options,
-                                            const CheckResult* result) {
-    std::vector<ExtraFinding> findings;
+ExtraFindings otherFormFindings(std::string_view text, const CheckOptions& options,
+                                const CheckResult* result) {
+    ExtraFindings findings;
     addOtherForms(text, options,
                   result != nullptr && result->text().data() == text.data() ? EntryCursor(*result)
                                                                             : EntryCursor(),
@@ -558,11 +579,11 @@ std::vector<ExtraFinding> otherFormFindings(std::string_view text, const CheckOp
     return findings;
 }
 
-std::vector<ExtraFinding> extraFindings(const CheckResult& result, const ExtraOptions& options) {
+ExtraFindings extraFindings(const CheckResult& result, const ExtraOptions& options) {
     // Density walks the whole text and makes the most findings: on a long
     // text it runs on a thread of its own beside the other checks, into a
     // list of its own. (An exception there reaches the caller through get().)
-    std::vector<ExtraFinding> density;
+    ExtraFindings density;
     std::future<void> densityApart;
     if (options.density && (options.typo || options.otherForm) &&
         result.text().size() >= kChecksApartFrom) {
@@ -573,7 +594,7 @@ std::vector<ExtraFinding> extraFindings(const CheckResult& result, const ExtraOp
             // No thread to be had: all on this one.
         }
     }
-    std::vector<ExtraFinding> findings;
+    ExtraFindings findings;
     // Each check finds in text order: the lists need only be merged.
     std::vector<std::size_t> ends;
     if (options.typo) {

@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypoCase{"ANormalInterval", {"01:00:00", "01:00:10", "01:00:20"}, 0, "", 60}),
     [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<ExtraFinding> extras(const std::string& text, tavrik::ExtraOptions extra,
-                                 CheckOptions options = {}) {
+tavrik::ExtraFindings extras(const std::string& text, tavrik::ExtraOptions extra,
+                             CheckOptions options = {}) {
     const auto result = tavrik::runCheck(text, options);
     EXPECT_TRUE(result.completed());
     return tavrik::extraFindings(result, extra);

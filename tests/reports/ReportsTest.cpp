@@ -366,7 +366,7 @@ class ReportsTest : public QObject {
         // "Саша" (line 1) and "Дальше" (line 4), given last first.
         const std::size_t sasha = kFixture.find("Саша");
         const std::size_t further = kFixture.find("Дальше");
-        std::vector<tavrik::reports::ExtraFinding> extras = {
+        tavrik::reports::ExtraFindings extras = {
             {.kind = kind,
              .line = 4,
              .column = 10,

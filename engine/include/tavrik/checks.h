@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tavrik/engine.h"
+#include "tavrik/memory.h"
 
 namespace tavrik {
 
@@ -61,6 +62,10 @@ struct ExtraFinding {
     std::string message;           // in Russian
 };
 
+// A long text's findings number hundreds of thousands: their list takes
+// huge pages, as the check's own large buffers do.
+using ExtraFindings = std::vector<ExtraFinding, LargeAllocator<ExtraFinding>>;
+
 struct DensityLimits {
     double maxCps = 25.0;          // above this many characters a second: too dense
     double minCps = 2.0;           // below this many ...
@@ -99,19 +104,19 @@ std::vector<DensityPoint> densitySeries(const CheckResult& result, const Density
 
 // Density: a finding for each marked point of densitySeries(), at the
 // earlier timecode.
-std::vector<ExtraFinding> densityFindings(const CheckResult& result, const DensityLimits& limits);
+ExtraFindings densityFindings(const CheckResult& result, const DensityLimits& limits);
 
 // Other forms: a run hh S mm S ss (h one or two digits, S any of : . -)
 // that is not one of the check's timecodes as written, for another
 // separator than the chosen one or a one-digit hour, and any such run
 // (a timecode or not) followed by milliseconds (",500" or ".500").
-std::vector<ExtraFinding> otherFormFindings(std::string_view text, const CheckOptions& options,
-                                            const CheckResult* result = nullptr);
+ExtraFindings otherFormFindings(std::string_view text, const CheckOptions& options,
+                                const CheckResult* result = nullptr);
 
 // Typos: for each backward or long interval with a suggestion, a finding at
 // the timecode most likely mistyped, its message typoHint(); one for a
 // timecode that two bad intervals share.
-std::vector<ExtraFinding> typoFindings(const CheckResult& result);
+ExtraFindings typoFindings(const CheckResult& result);
 
 // Whether any check is asked for.
 constexpr bool any(const ExtraOptions& options) {
@@ -119,6 +124,6 @@ constexpr bool any(const ExtraOptions& options) {
 }
 
 // The findings asked for, in text order (by place, then kind).
-std::vector<ExtraFinding> extraFindings(const CheckResult& result, const ExtraOptions& options);
+ExtraFindings extraFindings(const CheckResult& result, const ExtraOptions& options);
 
 }  // namespace tavrik
