@@ -267,6 +267,56 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"TheChecksOwnTimecodes", kBase + "10:20:30 в.", tavrik::Separator::Colon, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A text of a few megabytes has its density checked on a thread of its own
+// beside the other checks: what they find together is what each finds
+// alone, merged in text order and placed.
+TEST(ExtraFindingsTest, ALongTextFindsWhatEachCheckFindsAlone) {
+    std::string text;
+    int at = 0;
+    for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+        char timecode[16];
+        // Every 97th timecode mistyped (hours 10 too many), now and then
+        // a timecode written with dots, stretches of varying density.
+        const int shown = at % 40000 + (i % 97 == 50 ? 36000 : 0);
+        std::snprintf(timecode, sizeof timecode, "%02d:%02d:%02d", shown / 3600 % 100,
+                      shown / 60 % 60, shown % 60);
+        text += timecode;
+        text += " ";
+        text += std::string(static_cast<std::size_t>(i % 7 == 0 ? 70 : 20), 'a');
+        text += i % 13 == 0 ? " 00.01.02 и " : " ";
+        text += "слово.\n";
+        at += 1 + i % 5;
+    }
+    const auto result = tavrik::runCheck(text, CheckOptions{});
+    ASSERT_TRUE(result.completed());
+    tavrik::ExtraOptions all;
+    all.typo = all.density = all.otherForm = true;
+    const tavrik::ExtraFindings together = tavrik::extraFindings(result, all);
+
+    std::vector<ExtraFinding> apart;
+    for (const auto kind : {ExtraKind::Typo, ExtraKind::Density, ExtraKind::OtherForm}) {
+        tavrik::ExtraOptions one;
+        one.typo = kind == ExtraKind::Typo;
+        one.density = kind == ExtraKind::Density;
+        one.otherForm = kind == ExtraKind::OtherForm;
+        const tavrik::ExtraFindings found = tavrik::extraFindings(result, one);
+        EXPECT_FALSE(found.empty()) << tavrik::extraKindName(kind);
+        apart.insert(apart.end(), found.begin(), found.end());
+    }
+    std::stable_sort(apart.begin(), apart.end(), [](const ExtraFinding& a, const ExtraFinding& b) {
+        return a.byteOffset != b.byteOffset ? a.byteOffset < b.byteOffset : a.kind < b.kind;
+    });
+    ASSERT_EQ(together.size(), apart.size());
+    for (std::size_t i = 0; i < apart.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(together[i].kind, apart[i].kind);
+        EXPECT_EQ(together[i].byteOffset, apart[i].byteOffset);
+        EXPECT_EQ(together[i].line, apart[i].line);
+        EXPECT_EQ(together[i].column, apart[i].column);
+        EXPECT_EQ(together[i].message, apart[i].message);
+    }
+}
+
 TEST(ExtraKindTest, NamesRoundTrip) {
     for (const auto kind : {ExtraKind::Density, ExtraKind::OtherForm}) {
         EXPECT_EQ(tavrik::extraKindFromName(tavrik::extraKindName(kind)), kind);
