@@ -48,10 +48,10 @@ cmake --build build-asan -j"$jobs"
 
 # ThreadSanitizer: only the tests whose code runs threads of its own.
 # The files library's tests are many; only those of the reading thread run,
-# and of the engine's, those of a text read in two parts at once and of the
-# further checks run side by side.
+# and of the engine's, those of a text read in two parts at once (whole, or
+# once it has arrived) and of the further checks run side by side.
 tsan_tests=(tavrik_counter_test tavrik_app_window_test tavrik_settings_window_test)
-tsan_files='TranscriptAlong\..*|WholeCheck\.TextReadInTwoParts.*|Findings\.PlacesCountedLater.*|ExtraFindingsTest\..*'
+tsan_files='TranscriptAlong\..*|WholeCheck\.TextReadInTwoParts.*|ArrivingText\..*|Findings\.PlacesCountedLater.*|ExtraFindingsTest\..*'
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_TSAN=ON -DTAVRIK_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target "${tsan_tests[@]}" tavrik_files_test engine_tests
 (

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -221,6 +222,8 @@ struct MarkLog {
     }
 };
 
+struct LateSplit;
+
 struct Pass {
     std::string_view text;
     const PassOptions& options;
@@ -234,6 +237,8 @@ struct Pass {
     std::size_t begin = 0;
     std::size_t stopFrom = kNowhere;  // where to look for the split
     SplitPoint* split = nullptr;
+    // A text still arriving: what splits the rest once it is all there.
+    LateSplit* late = nullptr;
     PlaceIndex::Counter* counter = nullptr;
     // The second part's marks, and whether a space fault stands before it.
     MarkLog* marks = nullptr;
@@ -262,6 +267,10 @@ struct Pass {
     std::size_t arrive(std::size_t end) const {
         return options.arrival != nullptr ? options.arrival->waitFor(end) : text.size();
     }
+
+    // The whole text has arrived with this pass at the block at `base`: the
+    // rest may be split.
+    void allArrived(std::size_t base);
 
     // The first part at a block at or past `stopFrom`: whether the second
     // part starts here. At `from` it waits for the second part to say where
@@ -482,6 +491,9 @@ struct Pass {
             const std::size_t needed = std::min(size, after + kBlock);                       \
             if (needed > ready) [[unlikely]] {                                               \
                 ready = (pass).arrive(needed);                                               \
+                if (ready == size && (pass).late != nullptr) {                               \
+                    (pass).allArrived(base);                                                 \
+                }                                                                            \
             }                                                                                \
             const Masks next = after < full   ? Build::of(text.data() + after, separator)    \
                                : after < size ? Build::of(pad(), separator)                  \
@@ -622,6 +634,58 @@ void join(Tail& tail, RowStore& rows, PassOutput& out, const PassOptions& option
     }
 }
 
+// A text still arriving is read in one part: the thread that brings it in
+// keeps the other processor busy, and two parts from the start measured
+// slower. Once the whole text is there, often with most of it still to
+// read, what is left is split in two as a text that was all there would be.
+struct LateSplit {
+    LateSplit(const PassOptions& given, PassCodeFunction code) : options(given), code(code) {
+        options.arrival = nullptr;
+    }
+
+    // The first part, at the block at `base`, has all the text: the rest is
+    // split near its middle when it is long enough.
+    void start(Pass& first, std::size_t base) {
+        const std::size_t size = first.text.size();
+        const std::size_t middle = (base + (size - base) / 2) / kGroupBytes * kGroupBytes;
+        if (size - base < splitFrom || middle <= base + 2 * kBlock) {
+            return;
+        }
+        point.from = middle;
+        tail.emplace(first.text, options);
+        try {
+            second = std::jthread([this] { tail->run(point, code); });
+        } catch (const std::system_error&) {
+            tail.reset();  // no thread to be had: one part
+            return;
+        }
+        first.split = &point;
+        first.stopFrom = middle;
+    }
+
+    // After the first part: the second part's findings joined to its own.
+    void finish(RowStore& rows, PassOutput& out) {
+        if (second.joinable()) {
+            second.join();
+        }
+        if (tail && tail->begun) {
+            join(*tail, rows, out, options);
+        }
+    }
+
+    PassOptions options;  // the given ones, for a text that is all there
+    PassCodeFunction code;
+    SplitPoint point;
+    std::optional<Tail> tail;
+    std::jthread second;  // joined before the tail goes
+};
+
+void Pass::allArrived(std::size_t base) {
+    LateSplit& split = *late;
+    late = nullptr;
+    split.start(*this, base);
+}
+
 }  // namespace
 
 void usePassCode(PassCode code) {
@@ -639,16 +703,26 @@ void runPass(std::string_view text, const PassOptions& options, RowStore& rows, 
     }
     const PassCodeFunction code = chosenFunction();
     // A large text that is all there is read in two parts at once, the
-    // second on a thread of its own, split near its middle. (A text still
-    // arriving is read in one: the thread that brings it in keeps the other
-    // processor busy, and two parts measured slower.)
+    // second on a thread of its own, split near its middle; a text still
+    // arriving, in two parts from when it is all there (LateSplit).
     if (options.timecodes) {
         // Room for as many values as the text can hold matches: pages that
         // are never written cost no memory, and the list never moves.
         out.values.reserve(text.size() / pass.length + 1);
     }
+    if (options.arrival != nullptr) {
+        std::optional<LateSplit> late;
+        if (text.size() >= splitFrom) {
+            pass.late = &late.emplace(options, code);
+        }
+        code(pass);
+        if (late) {
+            late->finish(rows, out);
+        }
+        return;
+    }
     const std::size_t middle = text.size() / 2 / kGroupBytes * kGroupBytes;
-    if (text.size() < splitFrom || middle == 0 || options.arrival != nullptr) {
+    if (text.size() < splitFrom || middle == 0) {
         code(pass);
         return;
     }

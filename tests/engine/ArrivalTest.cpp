@@ -10,18 +10,22 @@
 #include <vector>
 
 #include "ReferenceModel.h"
+#include "scan.h"
 #include "tavrik/engine.h"
 
 namespace {
 
 using tavrik::CheckOptions;
 
-// Hands the text over `step` bytes at a time, as a reading thread would.
+// Hands the text over `step` bytes at a time, as a reading thread would,
+// and the rest at once when the check asks for more than `wholeAfter`.
 // Until then its place holds bytes that would change the outcome if the
 // check read them: unpaired marks, timecodes, double spaces, bad UTF-8.
 class Trickle : public tavrik::TextArrival {
   public:
-    Trickle(std::string_view text, std::size_t step) : text_(text), step_(step) {
+    Trickle(std::string_view text, std::size_t step,
+            std::size_t wholeAfter = static_cast<std::size_t>(-1))
+        : text_(text), step_(step), wholeAfter_(wholeAfter) {
         const std::string_view junk = "(«00:00:00  99:99:99\r\n\xD0 ";
         buffer_.resize(text.size());
         for (std::size_t i = 0; i < buffer_.size(); ++i) {
@@ -32,6 +36,9 @@ class Trickle : public tavrik::TextArrival {
 
     std::size_t waitFor(std::size_t end) override {
         EXPECT_LE(end, text_.size());
+        if (end > wholeAfter_) {
+            end = text_.size();
+        }
         while (there_ < end) {
             const std::size_t n = std::min(step_, text_.size() - there_);
             std::memcpy(buffer_.data() + there_, text_.data() + there_, n);
@@ -43,6 +50,7 @@ class Trickle : public tavrik::TextArrival {
   private:
     std::string_view text_;
     std::size_t step_;
+    std::size_t wholeAfter_;
     std::string buffer_;
     std::size_t there_ = 0;
 };
@@ -70,6 +78,43 @@ TEST(ArrivingText, ChecksAsTheWholeText) {
                 tavrik::runCheckOnView(arrival.place(), options, {}, arrival);
             ASSERT_EQ(reference::compare(text, options, result), "")
                 << "step " << step << ": " << testing::PrintToString(text);
+        }
+    }
+}
+
+// Once the whole text is there, what is left of it is read in two parts
+// at once (here for any length; in use from 2 MiB on), split at a
+// group of 4 KiB: the parts join as if one pass had read it all. Texts of
+// 8 to 28 KiB, dense in timecodes, marks and line breaks, arriving whole
+// at different points of the check.
+TEST(ArrivingText, RestSplitOnceThereChecksAsTheWholeText) {
+    struct Split {
+        Split() { tavrik::detail::splitPassFrom(0); }
+        ~Split() { tavrik::detail::splitPassFrom(std::size_t{2} << 20); }
+        Split(const Split&) = delete;
+        Split& operator=(const Split&) = delete;
+    } split;
+    const std::vector<std::string> tokens = {
+        "00:00:10", "12:34:56", "23:59:59", "00.00.05", "01-02-03", "24:00:00", "00:00:01:30",
+        ":",        "0",        "  ",       " ",        "\r\n",     "\r\n",     "\n",
+        "(",        ")",        "«",        "»",        "…",        "слово",    "😀",
+        "\xC2",     "\x80",     "!",        ".",        "word"};
+    std::mt19937 random(9191);
+    for (int iteration = 0; iteration < 40; ++iteration) {
+        const std::size_t size = 8192 + random() % 20480;
+        std::string text;
+        while (text.size() < size) {
+            text += tokens[random() % tokens.size()];
+        }
+        const auto separator = static_cast<tavrik::Separator>(random() % 3);
+        const CheckOptions options{separator, random() % 4 == 0,
+                                   static_cast<std::int32_t>(random() % 200) - 50};
+        for (const std::size_t wholeAfter : {std::size_t{0}, std::size_t{700}, size / 3}) {
+            Trickle arrival(text, 64, wholeAfter);
+            const tavrik::CheckResult result =
+                tavrik::runCheckOnView(arrival.place(), options, {}, arrival);
+            ASSERT_EQ(reference::compare(text, options, result), "")
+                << "whole after " << wholeAfter << ": " << testing::PrintToString(text);
         }
     }
 }
