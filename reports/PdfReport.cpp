@@ -1,5 +1,6 @@
 #include "PdfReport.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QFileDevice>
 #include <QFont>
@@ -51,6 +52,50 @@ constexpr double kTableHeadSize = 7;
 // for the longest word of its heading, in the order of words::kFindingHeadings.
 constexpr std::array<double, words::kFindingColumnCount> kShares = {0,   0, 0.14, 0.3, 0.1,
                                                                     0.1, 0, 0,    0,   0.36};
+
+// What Qt's PDF writer writes, gathered and handed on in pieces of
+// 256 KiB: the writer writes each number and operator of a page's head and
+// each object of the file on its own (200 000 writes for a report of
+// 100 000 findings), and the files a report goes to pass every write
+// straight to the system.
+class GatheredOutput final : public QIODevice {
+  public:
+    explicit GatheredOutput(QIODevice& out) : out_(out) {
+        buffer_.reserve(kPiece);
+        QIODevice::open(WriteOnly | Unbuffered);
+    }
+
+    // Hands on what is gathered; false once the output has refused a write.
+    bool handOn() {
+        if (!buffer_.isEmpty() && !failed_) {
+            failed_ = out_.write(buffer_) != buffer_.size();
+        }
+        buffer_.clear();
+        return !failed_;
+    }
+
+  protected:
+    qint64 readData(char* /*data*/, qint64 /*size*/) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (buffer_.size() + size > kPiece) {
+            if (!handOn()) {
+                return -1;
+            }
+            if (size >= kPiece) {
+                failed_ = out_.write(data, size) != size;
+                return failed_ ? -1 : size;
+            }
+        }
+        buffer_.append(data, size);
+        return size;
+    }
+
+  private:
+    static constexpr qsizetype kPiece = qsizetype{256} << 10;
+    QIODevice& out_;
+    QByteArray buffer_;
+    bool failed_ = false;
+};
 
 QColor colourOf(std::uint32_t rgb) {
     return QColor::fromRgb(static_cast<QRgb>(rgb));
@@ -185,6 +230,7 @@ struct Paragraph {
 
 struct PdfReport::Writer {
     QIODevice& device;
+    GatheredOutput gathered;
     QPdfWriter pdf;
     QPainter painter;
     QString family;
@@ -212,7 +258,7 @@ struct PdfReport::Writer {
     std::vector<double> advances;
     std::vector<quint32> glyphIds;  // 0: none in the font; for a low surrogate: its pair's
 
-    explicit Writer(QIODevice& out) : device(out), pdf(&out) {
+    explicit Writer(QIODevice& out) : device(out), gathered(out), pdf(&gathered) {
         pdf.setResolution(kResolution);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                                       QMarginsF(kMarginMillimetres, kMarginMillimetres,
@@ -777,6 +823,10 @@ std::string PdfReport::close() {
     }
     if (!w.painter.end()) {
         return "the PDF document cannot be finished";
+    }
+    if (!w.gathered.handOn()) {
+        return w.device.errorString().isEmpty() ? "the PDF document cannot be written"
+                                                : w.device.errorString().toStdString();
     }
     if (const auto* file = qobject_cast<const QFileDevice*>(&w.device);
         file != nullptr && file->error() != QFileDevice::NoError) {

@@ -198,6 +198,24 @@ class PdfReportTest : public QObject {
         pdf.add(reportOf(tavrik::runCheck(kFixture, {})));
         QVERIFY(!pdf.close().empty());
     }
+
+    // A device open for writing that refuses what it is given (a full disk):
+    // the document's bytes are handed on in pieces, and the refusal of any
+    // piece, the last one included, is the report's failure.
+    void aRefusedWriteIsReported() {
+        class Full final : public QIODevice {
+          protected:
+            qint64 readData(char* /*data*/, qint64 /*size*/) override { return -1; }
+            qint64 writeData(const char* /*data*/, qint64 /*size*/) override {
+                setErrorString(QStringLiteral("No space left on device"));
+                return -1;
+            }
+        } full;
+        QVERIFY(full.open(QIODevice::WriteOnly));
+        tavrik::reports::PdfReport pdf(full);
+        pdf.add(reportOf(tavrik::runCheck(kFixture, {})));
+        QCOMPARE(qs(pdf.close()), QStringLiteral("No space left on device"));
+    }
 };
 
 QTEST_MAIN(PdfReportTest)
