@@ -2,11 +2,13 @@
 #include "tavrik/checks.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "bytecount.h"
@@ -255,24 +257,55 @@ std::size_t placeOf(const CheckResult& result, std::size_t entry) {
     return static_cast<std::size_t>(result.timecode(entry).data() - result.text().data());
 }
 
+// The timecodes of a check, asked for mostly in ascending order, read from
+// the result a batch at a time: a long text has a million.
+class TimecodeReader {
+  public:
+    explicit TimecodeReader(const CheckResult& result)
+        : result_(&result), count_(result.timecodeCount()) {}
+
+    std::string_view operator[](std::size_t entry) {
+        if (entry - first_ >= filled_) {
+            if (entry >= count_) {
+                return result_->timecode(entry);  // throws
+            }
+            first_ = entry;
+            filled_ = std::min(kBatch, count_ - entry);
+            result_->timecodes(first_, filled_, batch_.data());
+        }
+        return batch_[entry - first_];
+    }
+    std::size_t placeOf(std::size_t entry) {
+        return static_cast<std::size_t>((*this)[entry].data() - result_->text().data());
+    }
+
+  private:
+    static constexpr std::size_t kBatch = 256;
+    const CheckResult* result_;
+    std::size_t count_;
+    std::size_t first_ = 0;
+    std::size_t filled_ = 0;
+    std::array<std::string_view, kBatch> batch_{};
+};
+
 // Whether a place of a text is where one of the check's timecodes stands,
 // asked of places in ascending order. A long text has a million timecodes:
 // they are read from the result in turn, not copied nor searched.
 class EntryCursor {
   public:
     EntryCursor() = default;
-    explicit EntryCursor(const CheckResult& result) : result_(&result) {
+    explicit EntryCursor(const CheckResult& result) : reader_(TimecodeReader(result)) {
         if (result.text().empty()) {
             return;
         }
         count_ = result.timecodeCount();
         std::size_t previous = 0;
         for (std::size_t i = 0; i < count_; ++i) {
-            const std::size_t place = placeOf(result, i);
+            const std::size_t place = reader_->placeOf(i);
             if (place < previous) {
                 sorted_.resize(count_);
                 for (std::size_t k = 0; k < count_; ++k) {
-                    sorted_[k] = placeOf(result, k);
+                    sorted_[k] = reader_->placeOf(k);
                 }
                 std::sort(sorted_.begin(), sorted_.end());
                 break;
@@ -291,11 +324,11 @@ class EntryCursor {
     }
 
   private:
-    std::size_t placeAt(std::size_t i) const {
-        return sorted_.empty() ? placeOf(*result_, i) : sorted_[i];
+    std::size_t placeAt(std::size_t i) {
+        return sorted_.empty() ? reader_->placeOf(i) : sorted_[i];
     }
 
-    const CheckResult* result_ = nullptr;
+    std::optional<TimecodeReader> reader_;
     std::size_t count_ = 0;
     std::size_t next_ = 0;
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -405,10 +438,11 @@ void forEachDensityPoint(const CheckResult& result, const DensityLimits& limits,
         return;
     }
     const std::size_t rows = result.intervalRowCount();
-    std::string_view later = rows > 0 ? result.timecode(0) : std::string_view();
+    TimecodeReader timecodes(result);
+    std::string_view later = rows > 0 ? timecodes[0] : std::string_view();
     for (std::size_t row = 0; row < rows; ++row) {
         const std::string_view earlier = later;
-        later = result.timecode(row + 1);
+        later = timecodes[row + 1];
         const auto seconds = intervalDifference(result.values[row], result.values[row + 1]);
         if (seconds <= 0) {
             continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
@@ -185,6 +186,32 @@ std::string_view CheckResult::timecode(std::size_t index) const {
     }
     const std::size_t length = index < rows_->mainCount ? rows_->mainLength : 5;
     return text_.substr(rows_->timecodePlaces[index], length);
+}
+
+void CheckResult::timecodes(std::size_t first, std::size_t count, std::string_view* out) const {
+    if (first > timecodeCount() || count > timecodeCount() - first) {
+        throw std::out_of_range("CheckResult::timecodes: no entries " + std::to_string(first) +
+                                " to " + std::to_string(first + count));
+    }
+    if (count == 0) {
+        return;
+    }
+    if (rows_->handBuilt) {
+        std::copy_n(rows_->handTimecodes.begin() + static_cast<std::ptrdiff_t>(first), count, out);
+        return;
+    }
+    std::uint64_t places[detail::PlaceList::kGroup];
+    while (count > 0) {
+        const std::size_t n = std::min(count, std::size(places));
+        rows_->timecodePlaces.read(first, n, places);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t length = first + k < rows_->mainCount ? rows_->mainLength : 5;
+            out[k] = text_.substr(places[k], length);
+        }
+        first += n;
+        out += n;
+        count -= n;
+    }
 }
 
 std::vector<std::string> CheckResult::timecodeList() const {

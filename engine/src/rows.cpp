@@ -169,6 +169,63 @@ void PlaceList::locate(std::size_t index, std::size_t& group, std::size_t& at) c
     at = (index - firstRow) & (kGroup - 1);
 }
 
+void PlaceList::read(std::size_t index, std::size_t count, std::uint64_t* out) const {
+    while (count > 0) {
+        std::size_t group = index >> kGroupBits;
+        std::size_t at = index & (kGroup - 1);
+        // A group closed short ends where the next part starts.
+        std::size_t rows = kGroup - at;
+        if (!parts_.empty()) {
+            locate(index, group, at);
+            rows = kGroup - at;
+            for (const Part& part : parts_) {
+                if (part.firstRow > index) {
+                    rows = std::min(rows, part.firstRow - index);
+                    break;
+                }
+            }
+        }
+        rows = std::min(rows, count);
+        if (group == heads_.size()) {
+            std::copy_n(filling_ + at, rows, out);
+        } else {
+            const Head head = heads_[group];
+            const std::uint64_t step = head.where >> kStepShift & kStepLimit;
+            const std::uint64_t first = head.base + at * step;
+            const unsigned code = head.where & kCodeMask;
+            const unsigned char* const data =
+                code == 0 ? nullptr : bytes_.at(head.where >> kPositionShift);
+            const auto spread = [&]<typename U>(U) {
+                for (std::size_t k = 0; k < rows; ++k) {
+                    out[k] = first + k * step + load<U>(data + sizeof(U) * (at + k));
+                }
+            };
+            switch (code) {
+                case 0:
+                    for (std::size_t k = 0; k < rows; ++k) {
+                        out[k] = first + k * step;
+                    }
+                    break;
+                case 1:
+                    spread(std::uint8_t{});
+                    break;
+                case 2:
+                    spread(std::uint16_t{});
+                    break;
+                case 3:
+                    spread(std::uint32_t{});
+                    break;
+                default:
+                    spread(std::uint64_t{});
+                    break;
+            }
+        }
+        index += rows;
+        out += rows;
+        count -= rows;
+    }
+}
+
 void PlaceList::append(PlaceList&& other) {
     if (empty()) {
         *this = std::move(other);

@@ -295,6 +295,9 @@ class PlaceList {
                 return guess + load<std::uint64_t>(data + 8 * at);
         }
     }
+    // The places from `index` on, `count` of them (all in the list), into
+    // `out`: a group at a time, for a walk over them all in order.
+    void read(std::size_t index, std::size_t count, std::uint64_t* out) const;
     std::size_t size() const { return sealed_ + filled_; }
     bool empty() const { return size() == 0; }
     // Moves the places of `other`, which all come after this list's, to its

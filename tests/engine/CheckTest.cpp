@@ -383,6 +383,32 @@ TEST(Rows, PlaceListKeepsPlacesPast4GiB) {
     }
 }
 
+// The places that read() of `list` gives wrong: the whole list at once, and
+// runs of several lengths from starts around a group's ends and the middle.
+std::size_t wrongReads(const tavrik::detail::PlaceList& list,
+                       const std::vector<std::uint64_t>& places) {
+    std::size_t wrong = 0;
+    std::vector<std::uint64_t> out(places.size());
+    list.read(0, places.size(), out.data());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        wrong += out[i] == places[i] ? 0 : 1;
+    }
+    for (const std::size_t start : {std::size_t{1}, std::size_t{63}, std::size_t{64},
+                                    std::size_t{65}, std::size_t{130}, places.size() / 2}) {
+        for (const std::size_t run : {std::size_t{1}, std::size_t{70}, places.size()}) {
+            if (start >= places.size()) {
+                continue;
+            }
+            const std::size_t n = std::min(run, places.size() - start);
+            list.read(start, n, out.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                wrong += out[i] == places[start + i] ? 0 : 1;
+            }
+        }
+    }
+    return wrong;
+}
+
 // Places in groups of 64, each as its distance from a guess in 0, 1, 2, 4
 // or 8 bytes, the guess stepping evenly where the places do: every shape of list must read back
 // whole at every length around a group's end, also once the group bytes fill more than a chunk, and
@@ -438,6 +464,7 @@ TEST(Rows, PlaceListKeepsEveryShapeOfPlaces) {
                 wrong += moved[i] == places[i] ? 0 : 1;
             }
             EXPECT_EQ(wrong, 0U) << shape.name << ", " << count << " places";
+            EXPECT_EQ(wrongReads(moved, places), 0U) << shape.name << ", " << count << " places";
         }
     }
 }
@@ -509,6 +536,7 @@ TEST(Rows, AppendedPlaceListsReadBackInOrder) {
             wrong += joined[i] == places[i] ? 0 : 1;
         }
         EXPECT_EQ(wrong, 0U) << places.size() << " places";
+        EXPECT_EQ(wrongReads(joined, places), 0U) << places.size() << " places";
     }
 }
 
@@ -530,6 +558,7 @@ TEST(Rows, JoinedPlaceListsJoinAgain) {
     for (std::size_t i = 0; i < places.size(); ++i) {
         EXPECT_EQ(pairs[0][i], places[i]) << i;
     }
+    EXPECT_EQ(wrongReads(pairs[0], places), 0U);
 }
 
 // Rows go into a first chunk that starts small and doubles, then becomes a

@@ -185,6 +185,10 @@ struct CheckResult {
     // match as it stands in the text.
     std::size_t timecodeCount() const;
     std::string_view timecode(std::size_t index) const;
+    // Timecodes `first`, `first` + 1, ... as timecode() gives each, `count`
+    // of them (all in the list), into `out`: a long text's million read in
+    // order at a fraction of the cost of asking for each.
+    void timecodes(std::size_t first, std::size_t count, std::string_view* out) const;
     std::vector<std::string> timecodeList() const;  // all of them, copied
 
     // The rows of the results table: interval rows, then paragraph-end rows,
