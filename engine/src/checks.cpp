@@ -35,8 +35,12 @@ std::optional<std::int32_t> valueOf(std::string_view entry, const CheckOptions& 
 // some more than once, and `digits` itself among them. Each slip is made in
 // one buffer and undone after its visit, so that thousands of bad intervals,
 // each trying over a hundred slips, copy no more than the digits they move.
-template <typename Visit>
-void forEachSlip(const std::string& digits, Visit&& visit) {
+//
+// `worth(s, i)` gives the digits worth trying at i, the rest of `s` as it
+// stands, as a pair of the lowest and the highest: a slip outside them is
+// not visited.
+template <typename Worth, typename Visit>
+void forEachSlip(const std::string& digits, Worth&& worth, Visit&& visit) {
     const std::size_t n = digits.size();
     std::string s = digits;
     const std::string_view slip(s);
@@ -45,7 +49,7 @@ void forEachSlip(const std::string& digits, Visit&& visit) {
                   s.begin() + static_cast<std::ptrdiff_t>(from));
     };
     for (std::size_t i = 0; i < n; ++i) {
-        for (char d = '0'; d <= '9'; ++d) {
+        for (auto [d, last] = worth(slip, i); d <= last; ++d) {
             if (d != digits[i]) {
                 s[i] = d;
                 visit(slip);
@@ -61,7 +65,7 @@ void forEachSlip(const std::string& digits, Visit&& visit) {
         // last one typed is extra.
         std::copy(digits.begin() + static_cast<std::ptrdiff_t>(i), digits.end() - 1,
                   s.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        for (char d = '0'; d <= '9'; ++d) {
+        for (auto [d, last] = worth(slip, i); d <= last; ++d) {
             s[i] = d;
             visit(slip);
         }
@@ -71,7 +75,7 @@ void forEachSlip(const std::string& digits, Visit&& visit) {
         if (i + 1 < n && digits[i] == digits[i + 1]) {
             std::copy(digits.begin() + static_cast<std::ptrdiff_t>(i) + 2, digits.end(),
                       s.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            for (char d = '0'; d <= '9'; ++d) {
+            for (auto [d, last] = worth(slip, n - 1); d <= last; ++d) {
                 s[n - 1] = d;
                 visit(slip);
             }
@@ -114,15 +118,66 @@ void candidatesFor(const CheckResult& result, std::size_t entry, std::vector<Can
     const auto two = [](std::string_view s, std::size_t at) {
         return (s[at] - '0') * 10 + (s[at + 1] - '0');
     };
+    // Whether a value leaves both intervals of the timecode good.
+    const auto fits = [&](std::int32_t seconds) {
+        const auto first = intervalDifference(before, seconds);
+        const auto second = intervalDifference(seconds, after);
+        return !isBackward(first) && !isBackward(second) && !isLong(first, threshold) &&
+               !isLong(second, threshold);
+    };
+    // In the main shape a slip's value is linear in each of its first six
+    // digits: at a place, only the digits that keep it within the
+    // neighbours are worth trying (those the first test below would pass).
+    const auto worth = [&](std::string_view slip, std::size_t at) -> std::pair<char, char> {
+        constexpr std::pair<char, char> kAll{'0', '9'};
+        constexpr std::pair<char, char> kNone{'1', '0'};
+        if (!mainShape) {
+            return kAll;
+        }
+        const auto digit = [&](std::size_t k) -> std::int64_t {
+            return k == at ? 0 : slip[k] - '0';
+        };
+        const std::int64_t rest = (digit(0) * 10 + digit(1)) * 3600 +
+                                  (digit(2) * 10 + digit(3)) * 60 + digit(4) * 10 + digit(5);
+        if (at >= 6) {  // a frame number's digit: no part of the value
+            return rest < before || rest > after ? kNone : kAll;
+        }
+        constexpr std::int64_t kWeights[6] = {36000, 3600, 600, 60, 10, 1};
+        const std::int64_t weight = kWeights[at];
+        const auto floorDivide = [weight](std::int64_t a) {
+            return a >= 0 ? a / weight : -((-a + weight - 1) / weight);
+        };
+        const std::int64_t lowest = std::max<std::int64_t>(0, -floorDivide(rest - before));
+        const std::int64_t highest = std::min<std::int64_t>(9, floorDivide(after - rest));
+        if (lowest > highest) {
+            return kNone;
+        }
+        return {static_cast<char>('0' + lowest), static_cast<char>('0' + highest)};
+    };
     const std::size_t ownStart = out.size();
-    forEachSlip(digits, [&](std::string_view slip) {
-        // Most slips fall outside the neighbours: that is asked first, as
-        // it costs less than comparing the slip with what was typed.
+    forEachSlip(digits, worth, [&](std::string_view slip) {
+        // Most slips fall outside the neighbours, or leave an interval
+        // long: that is asked first, from the digits, as it costs less than
+        // making the slip's text and reading it as the check would. (The
+        // check reads a text of the main shape by its fields as they stand:
+        // one out of range makes it no time.)
+        std::optional<std::int32_t> seconds;
         if (mainShape) {
-            const std::int64_t quick =
-                std::int64_t{two(slip, 0)} * 3600 + two(slip, 2) * 60 + two(slip, 4);
+            const int hours = two(slip, 0);
+            const int minutes = two(slip, 2);
+            const int secs = two(slip, 4);
+            const std::int64_t quick = std::int64_t{hours} * 3600 + minutes * 60 + secs;
             if (quick < before || quick > after) {
                 return;
+            }
+            if (typed.size() == shape) {
+                if (!detail::rules::timeInRange(hours, minutes, secs)) {
+                    return;
+                }
+                seconds = detail::rules::secondsOfDay(hours, minutes, secs);
+                if (!fits(*seconds)) {
+                    return;
+                }
             }
         }
         if (slip == digits) {
@@ -135,16 +190,14 @@ void candidatesFor(const CheckResult& result, std::size_t entry, std::vector<Can
                 c = slip[k++];
             }
         }
-        const auto seconds = valueOf(text, result.options);
-        if (!seconds ||
-            (result.options.frameNumbers &&
-             detail::rules::frameNumberTooHigh(detail::trimmed(text), result.options.fps))) {
-            return;
+        if (!seconds) {
+            seconds = valueOf(text, result.options);
+            if (!seconds || !fits(*seconds)) {
+                return;
+            }
         }
-        const auto first = intervalDifference(before, *seconds);
-        const auto second = intervalDifference(*seconds, after);
-        if (isBackward(first) || isBackward(second) || isLong(first, threshold) ||
-            isLong(second, threshold)) {
+        if (result.options.frameNumbers &&
+            detail::rules::frameNumberTooHigh(detail::trimmed(text), result.options.fps)) {
             return;
         }
         const double middle = (static_cast<double>(before) + static_cast<double>(after)) / 2.0;

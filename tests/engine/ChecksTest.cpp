@@ -2,14 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "rules.h"
 #include "tavrik/checks.h"
 #include "tavrik/engine.h"
 #include "tavrik/recording.h"
+#include "timecode.h"
 
 namespace {
 
@@ -71,6 +76,166 @@ INSTANTIATE_TEST_SUITE_P(
         TypoCase{"FirstEntryHasOneNeighbour", {"11:00:00", "01:00:10", "01:00:20"}, 0, ""},
         TypoCase{"ANormalInterval", {"01:00:00", "01:00:10", "01:00:20"}, 0, "", 60}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every digit string one slip away from `digits`, listed as the slips are
+// defined, one by one: a digit wrong; two neighbours swapped; a digit
+// missing at i (the typed ones from i on belong one further, the last
+// typed is extra); a digit doubled at i (the ones after it belong one
+// nearer, the last intended is lost).
+std::vector<std::string> everySlip(const std::string& digits) {
+    std::vector<std::string> slips;
+    const std::size_t n = digits.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (char d = '0'; d <= '9'; ++d) {
+            std::string wrong = digits;
+            wrong[i] = d;
+            slips.push_back(wrong);
+            slips.push_back(digits.substr(0, i) + d + digits.substr(i, n - i - 1));
+            if (i + 1 < n && digits[i] == digits[i + 1]) {
+                slips.push_back(digits.substr(0, i + 1) + digits.substr(i + 2) + d);
+            }
+        }
+        if (i + 1 < n) {
+            std::string swapped = digits;
+            std::swap(swapped[i], swapped[i + 1]);
+            slips.push_back(swapped);
+        }
+    }
+    return slips;
+}
+
+// The suggestion for a bad row worked out the long way: every slip of each
+// of the row's two timecodes read as the check reads an entry.
+std::optional<std::string> suggestionTheLongWay(const tavrik::CheckResult& result,
+                                                std::size_t row) {
+    const auto& values = result.values;
+    const auto& options = result.options;
+    struct Found {
+        std::string text;
+        double distance;
+    };
+    std::vector<Found> found;
+    for (const std::size_t entry : {row, row + 1}) {
+        if (entry == 0 || entry + 1 >= values.size()) {
+            continue;
+        }
+        const std::int32_t before = values[entry - 1];
+        const std::int32_t after = values[entry + 1];
+        if (tavrik::isBackward(tavrik::intervalDifference(before, after))) {
+            continue;
+        }
+        const std::string typed(result.timecode(entry));
+        std::string digits;
+        for (const char c : typed) {
+            if (c >= '0' && c <= '9') {
+                digits += c;
+            }
+        }
+        std::vector<std::string> texts;
+        for (const std::string& slip : everySlip(digits)) {
+            std::string text = typed;
+            std::size_t k = 0;
+            for (char& c : text) {
+                if (c >= '0' && c <= '9') {
+                    c = slip[k++];
+                }
+            }
+            std::string storage;
+            std::string_view rejected;
+            const auto seconds = tavrik::detail::entrySeconds(text, options, storage, rejected);
+            if (slip == digits || !seconds ||
+                (options.frameNumbers && tavrik::detail::rules::frameNumberTooHigh(
+                                             tavrik::detail::trimmed(text), options.fps))) {
+                continue;
+            }
+            const auto first = tavrik::intervalDifference(before, *seconds);
+            const auto second = tavrik::intervalDifference(*seconds, after);
+            if (tavrik::isBackward(first) || tavrik::isBackward(second) ||
+                tavrik::isLong(first, options.threshold) ||
+                tavrik::isLong(second, options.threshold) ||
+                std::find(texts.begin(), texts.end(), text) != texts.end()) {
+                continue;
+            }
+            texts.push_back(text);
+            const double middle = (static_cast<double>(before) + static_cast<double>(after)) / 2;
+            found.push_back({text, std::abs(*seconds - middle)});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.distance < b.distance; });
+    if (found.empty() || (found.size() > 1 && !(found[0].distance * 2.0 <= found[1].distance &&
+                                                found[0].distance < found[1].distance))) {
+        return std::nullopt;
+    }
+    return found[0].text;
+}
+
+// Random runs of timecodes with one of them mistyped by a random slip, in
+// each separator, with and without frame numbers, at random thresholds:
+// every bad row's suggestion is the one the long way finds.
+TEST(TypoSlips, AgreesWithTryingEverySlip) {
+    std::mt19937 random(2718);
+    const char separators[] = {':', '.', '-'};
+    int suggested = 0;
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        CheckOptions options;
+        const int kind = static_cast<int>(random() % 3);
+        options.separator = static_cast<tavrik::Separator>(kind);
+        options.frameNumbers = random() % 4 == 0;
+        options.threshold = 5 + static_cast<std::int32_t>(random() % 300);
+        const char separator = separators[kind];
+        std::int32_t seconds = static_cast<std::int32_t>(random() % 86000);
+        std::vector<std::string> timecodes;
+        const std::size_t count = 3 + random() % 4;
+        for (std::size_t i = 0; i < count; ++i) {
+            seconds = std::min<std::int32_t>(
+                86399, seconds + static_cast<std::int32_t>(random() % (random() % 2 ? 30 : 900)));
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "%02d%c%02d%c%02d", seconds / 3600, separator,
+                          seconds / 60 % 60, separator, seconds % 60);
+            std::string timecode = buffer;
+            if (options.frameNumbers) {
+                timecode += separator;
+                timecode += std::to_string(10 + random() % 14);
+            }
+            timecodes.push_back(timecode);
+        }
+        // One of them mistyped.
+        std::string& typo = timecodes[random() % count];
+        std::string digits;
+        for (const char c : typo) {
+            if (c >= '0' && c <= '9') {
+                digits += c;
+            }
+        }
+        const std::vector<std::string> slips = everySlip(digits);
+        const std::string& slip = slips[random() % slips.size()];
+        std::size_t k = 0;
+        for (char& c : typo) {
+            if (c >= '0' && c <= '9') {
+                c = slip[k++];
+            }
+        }
+        const auto result = tavrik::runCheck(lines(timecodes), options);
+        if (!result.completed()) {
+            continue;
+        }
+        for (std::size_t row = 0; row < result.intervalRowCount(); ++row) {
+            const auto difference =
+                tavrik::intervalDifference(result.values[row], result.values[row + 1]);
+            if (!tavrik::isBackward(difference) && !tavrik::isLong(difference, options.threshold)) {
+                continue;
+            }
+            const auto suggestion = tavrik::suggestTypo(result, row);
+            const auto expected = suggestionTheLongWay(result, row);
+            ASSERT_EQ(suggestion ? std::optional<std::string>(suggestion->text) : std::nullopt,
+                      expected)
+                << lines(timecodes) << "row " << row << ", threshold " << options.threshold;
+            suggested += expected ? 1 : 0;
+        }
+    }
+    EXPECT_GT(suggested, 300);  // the cases reach suggestions, not only their absence
+}
 
 tavrik::ExtraFindings extras(const std::string& text, tavrik::ExtraOptions extra,
                              CheckOptions options = {}) {
