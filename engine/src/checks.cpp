@@ -252,48 +252,54 @@ std::string formatLimit(double limit) {
 // beside the other checks; below it a thread costs more than it saves.
 constexpr std::size_t kChecksApartFrom = std::size_t{1} << 20;
 
-// Lines and columns for findings, in one walk over the text, after putting
-// them in text order (by place, then kind): `ends` closes each check's list.
-void placeFindings(std::string_view text, ExtraFindings& findings,
-                   const std::vector<std::size_t>& ends) {
+// The findings of each check's list in text order (by place, then kind),
+// with their lines and columns, in one walk over the text.
+ExtraFindings placeFindings(std::string_view text, std::vector<ExtraFindings>& lists) {
     const auto before = [](const ExtraFinding& a, const ExtraFinding& b) {
         return a.byteOffset != b.byteOffset ? a.byteOffset < b.byteOffset : a.kind < b.kind;
     };
-    const auto at = [&findings](std::size_t i) {
-        return findings.begin() + static_cast<std::ptrdiff_t>(i);
-    };
-    bool listsInOrder = true;
-    std::size_t lists = 0;  // that hold a finding
-    for (std::size_t k = 0, begin = 0; k < ends.size(); begin = ends[k++]) {
-        listsInOrder = listsInOrder && std::is_sorted(at(begin), at(ends[k]), before);
-        lists += ends[k] > begin ? 1 : 0;
+    bool inOrder = true;
+    std::size_t total = 0;
+    std::size_t holding = 0;  // lists that hold a finding
+    for (const ExtraFindings& list : lists) {
+        inOrder = inOrder && std::is_sorted(list.begin(), list.end(), before);
+        total += list.size();
+        holding += list.empty() ? 0 : 1;
     }
-    if (listsInOrder && lists > 1) {
-        // Merged into a list of their own, as the stable sort of them all
-        // would order them (each list is of one kind, so no two lists hold
-        // equal ones): a merge in place would take a buffer of its own,
-        // of ordinary pages, as large as the lists.
-        ExtraFindings merged;
-        merged.reserve(findings.size());
-        std::vector<std::pair<std::size_t, std::size_t>> heads;  // next, end
-        for (std::size_t k = 0, begin = 0; k < ends.size(); begin = ends[k++]) {
-            heads.emplace_back(begin, ends[k]);
+    ExtraFindings findings;
+    if (inOrder && holding <= 1) {
+        for (ExtraFindings& list : lists) {
+            if (!list.empty()) {
+                findings = std::move(list);
+            }
+        }
+    } else if (inOrder) {
+        // Merged as the stable sort of them all would order them: no two
+        // lists hold equal ones (each is of one kind, or of a stretch of
+        // the rows of its own).
+        findings.reserve(total);
+        std::vector<std::pair<ExtraFindings::iterator, ExtraFindings::iterator>> heads;
+        for (ExtraFindings& list : lists) {
+            heads.emplace_back(list.begin(), list.end());
         }
         for (;;) {
-            std::pair<std::size_t, std::size_t>* first = nullptr;
-            for (auto& list : heads) {
-                if (list.first < list.second &&
-                    (first == nullptr || before(findings[list.first], findings[first->first]))) {
-                    first = &list;
+            std::pair<ExtraFindings::iterator, ExtraFindings::iterator>* first = nullptr;
+            for (auto& head : heads) {
+                if (head.first != head.second &&
+                    (first == nullptr || before(*head.first, *first->first))) {
+                    first = &head;
                 }
             }
             if (first == nullptr) {
                 break;
             }
-            merged.push_back(std::move(findings[first->first++]));
+            findings.push_back(std::move(*first->first++));
         }
-        findings = std::move(merged);
-    } else if (!listsInOrder) {
+    } else {
+        findings.reserve(total);
+        for (ExtraFindings& list : lists) {
+            std::move(list.begin(), list.end(), std::back_inserter(findings));
+        }
         std::stable_sort(findings.begin(), findings.end(), before);
     }
     PlaceWalker walker(text);
@@ -303,6 +309,7 @@ void placeFindings(std::string_view text, ExtraFindings& findings,
         f.column = place.column;
         f.offset = place.offset;
     }
+    return findings;
 }
 
 // The place in bytes of timecode `entry` of a check of a text.
@@ -484,16 +491,19 @@ void addTypos(const CheckResult& result, ExtraFindings& findings) {
 
 // Every interval of a positive difference as the density check sees it,
 // in text order, handed to `visit`: one rule for the findings and the series.
+// Rows from `firstRow` up to `endRow` (at most all of them).
 template <typename Visit>
-void forEachDensityPoint(const CheckResult& result, const DensityLimits& limits, Visit&& visit) {
+void forEachDensityPoint(const CheckResult& result, const DensityLimits& limits, Visit&& visit,
+                         std::size_t firstRow = 0,
+                         std::size_t endRow = static_cast<std::size_t>(-1)) {
     const std::string_view text = result.text();
     if (!result.completed() || text.empty()) {
         return;
     }
-    const std::size_t rows = result.intervalRowCount();
+    const std::size_t rows = std::min(endRow, result.intervalRowCount());
     TimecodeReader timecodes(result);
-    std::string_view later = rows > 0 ? timecodes[0] : std::string_view();
-    for (std::size_t row = 0; row < rows; ++row) {
+    std::string_view later = firstRow < rows ? timecodes[firstRow] : std::string_view();
+    for (std::size_t row = firstRow; row < rows; ++row) {
         const std::string_view earlier = later;
         later = timecodes[row + 1];
         const auto seconds = intervalDifference(result.values[row], result.values[row + 1]);
@@ -524,43 +534,49 @@ void forEachDensityPoint(const CheckResult& result, const DensityLimits& limits,
     }
 }
 
-void addDensity(const CheckResult& result, const DensityLimits& limits, ExtraFindings& findings) {
+void addDensity(const CheckResult& result, const DensityLimits& limits, ExtraFindings& findings,
+                std::size_t firstRow = 0, std::size_t endRow = static_cast<std::size_t>(-1)) {
+    endRow = std::min(endRow, result.intervalRowCount());
     // At most one a row: memory reserved but never written costs nothing,
     // while growing copies what was found and touches fresh pages anew.
-    findings.reserve(findings.size() + result.intervalRowCount());
+    findings.reserve(findings.size() + (endRow > firstRow ? endRow - firstRow : 0));
     const std::string tooDense = "больше " + formatLimit(limits.maxCps);
     const std::string tooSparse = "меньше " + formatLimit(limits.minCps);
-    forEachDensityPoint(result, limits, [&](const DensityPoint& point) {
-        if (point.mark == DensityMark::None) {
-            return;
-        }
-        // One allocation a message, of its very size: a long text has a
-        // hundred thousand.
-        char characters[24];
-        char seconds[24];
-        const auto charactersEnd =
-            std::to_chars(characters, characters + sizeof characters, point.characters).ptr;
-        const auto secondsEnd = std::to_chars(seconds, seconds + sizeof seconds, point.seconds).ptr;
-        std::string cps;  // short: no allocation
-        appendCps(cps, point.characters, point.seconds);
-        static constexpr std::string_view kFor = " симв. за ";
-        static constexpr std::string_view kRate = " с: ";
-        static constexpr std::string_view kPerSecond = " в секунду, ";
-        const std::string& limit = point.mark == DensityMark::Dense ? tooDense : tooSparse;
-        std::string message;
-        message.reserve(static_cast<std::size_t>(charactersEnd - characters) + kFor.size() +
-                        static_cast<std::size_t>(secondsEnd - seconds) + kRate.size() + cps.size() +
-                        kPerSecond.size() + limit.size());
-        message.append(characters, charactersEnd);
-        message += kFor;
-        message.append(seconds, secondsEnd);
-        message += kRate;
-        message += cps;
-        message += kPerSecond;
-        message += limit;
-        findings.push_back({ExtraKind::Density, point.entry, point.begin - point.entry, 1, 1, 0,
-                            std::move(message)});
-    });
+    forEachDensityPoint(
+        result, limits,
+        [&](const DensityPoint& point) {
+            if (point.mark == DensityMark::None) {
+                return;
+            }
+            // One allocation a message, of its very size: a long text has a
+            // hundred thousand.
+            char characters[24];
+            char seconds[24];
+            const auto charactersEnd =
+                std::to_chars(characters, characters + sizeof characters, point.characters).ptr;
+            const auto secondsEnd =
+                std::to_chars(seconds, seconds + sizeof seconds, point.seconds).ptr;
+            std::string cps;  // short: no allocation
+            appendCps(cps, point.characters, point.seconds);
+            static constexpr std::string_view kFor = " симв. за ";
+            static constexpr std::string_view kRate = " с: ";
+            static constexpr std::string_view kPerSecond = " в секунду, ";
+            const std::string& limit = point.mark == DensityMark::Dense ? tooDense : tooSparse;
+            std::string message;
+            message.reserve(static_cast<std::size_t>(charactersEnd - characters) + kFor.size() +
+                            static_cast<std::size_t>(secondsEnd - seconds) + kRate.size() +
+                            cps.size() + kPerSecond.size() + limit.size());
+            message.append(characters, charactersEnd);
+            message += kFor;
+            message.append(seconds, secondsEnd);
+            message += kRate;
+            message += cps;
+            message += kPerSecond;
+            message += limit;
+            findings.push_back({ExtraKind::Density, point.entry, point.begin - point.entry, 1, 1, 0,
+                                std::move(message)});
+        },
+        firstRow, endRow);
 }
 
 void addOtherForms(std::string_view text, const CheckOptions& options, EntryCursor entries,
@@ -668,49 +684,47 @@ ExtraFindings otherFormFindings(std::string_view text, const CheckOptions& optio
 
 ExtraFindings extraFindings(const CheckResult& result, const ExtraOptions& options) {
     // Density walks the whole text and makes the most findings: on a long
-    // text it runs on a thread of its own beside the other checks, into a
-    // list of its own. (An exception there reaches the caller through get().)
-    ExtraFindings density;
-    std::future<void> densityApart;
-    if (options.density && (options.typo || options.otherForm) &&
-        result.text().size() >= kChecksApartFrom) {
-        try {
-            densityApart = std::async(std::launch::async,
-                                      [&] { addDensity(result, options.limits, density); });
-        } catch (const std::system_error&) {
-            // No thread to be had: all on this one.
+    // text each half of its rows runs on a thread of its own beside the
+    // other checks, into a list of its own. (An exception there reaches the
+    // caller through get().)
+    struct DensityPart {
+        std::size_t firstRow = 0;
+        std::size_t endRow = static_cast<std::size_t>(-1);
+        ExtraFindings findings;
+        std::future<void> apart;
+    };
+    std::vector<DensityPart> density(options.density ? 1 : 0);
+    if (options.density && result.text().size() >= kChecksApartFrom) {
+        const std::size_t half = result.intervalRowCount() / 2;
+        density.front().endRow = half;
+        density.emplace_back().firstRow = half;
+        for (DensityPart& part : density) {
+            try {
+                part.apart = std::async(std::launch::async, [&result, &options, &part] {
+                    addDensity(result, options.limits, part.findings, part.firstRow, part.endRow);
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: on this one.
+            }
         }
     }
-    ExtraFindings findings;
     // Each check finds in text order: the lists need only be merged.
-    std::vector<std::size_t> ends;
+    std::vector<ExtraFindings> lists;
     if (options.typo) {
-        addTypos(result, findings);
-        ends.push_back(findings.size());
-    }
-    if (options.density && !densityApart.valid()) {
-        addDensity(result, options.limits, findings);
-        ends.push_back(findings.size());
+        addTypos(result, lists.emplace_back());
     }
     if (options.otherForm) {
-        addOtherForms(result.text(), result.options, EntryCursor(result), findings);
-        ends.push_back(findings.size());
+        addOtherForms(result.text(), result.options, EntryCursor(result), lists.emplace_back());
     }
-    if (densityApart.valid()) {
-        densityApart.get();
-        // The density list has room for a finding a row and holds the most:
-        // the others join it there (their order among the lists does not
-        // matter, placeFindings() orders them by place and kind).
-        for (std::size_t& end : ends) {
-            end += density.size();
+    for (DensityPart& part : density) {
+        if (part.apart.valid()) {
+            part.apart.get();
+        } else {
+            addDensity(result, options.limits, part.findings, part.firstRow, part.endRow);
         }
-        ends.insert(ends.begin(), density.size());
-        density.insert(density.end(), std::make_move_iterator(findings.begin()),
-                       std::make_move_iterator(findings.end()));
-        findings = std::move(density);
+        lists.push_back(std::move(part.findings));
     }
-    placeFindings(result.text(), findings, ends);
-    return findings;
+    return placeFindings(result.text(), lists);
 }
 
 }  // namespace tavrik
