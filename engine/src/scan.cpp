@@ -476,6 +476,9 @@ struct Pass {
             return padded;                                                                   \
         };                                                                                   \
         std::size_t ready = (pass).arrive(std::min(size, begin + kBlock));                   \
+        if (ready == size && (pass).late != nullptr) {                                       \
+            (pass).allArrived(begin);                                                        \
+        }                                                                                    \
         Masks current = begin >= size  ? Masks{}                                             \
                         : begin < full ? Build::of(text.data() + begin, separator)           \
                                        : Build::of(pad(), separator);                        \
