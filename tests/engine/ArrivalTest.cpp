@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ReferenceModel.h"
-#include "scan.h"
+#include "SplitTexts.h"
 #include "tavrik/engine.h"
 
 namespace {
@@ -88,24 +88,11 @@ TEST(ArrivingText, ChecksAsTheWholeText) {
 // 8 to 28 KiB, dense in timecodes, marks and line breaks, arriving whole
 // at different points of the check.
 TEST(ArrivingText, RestSplitOnceThereChecksAsTheWholeText) {
-    struct Split {
-        Split() { tavrik::detail::splitPassFrom(0); }
-        ~Split() { tavrik::detail::splitPassFrom(std::size_t{2} << 20); }
-        Split(const Split&) = delete;
-        Split& operator=(const Split&) = delete;
-    } split;
-    const std::vector<std::string> tokens = {
-        "00:00:10", "12:34:56", "23:59:59", "00.00.05", "01-02-03", "24:00:00", "00:00:01:30",
-        ":",        "0",        "  ",       " ",        "\r\n",     "\r\n",     "\n",
-        "(",        ")",        "«",        "»",        "…",        "слово",    "😀",
-        "\xC2",     "\x80",     "!",        ".",        "word"};
+    const splitting::EveryTextSplit split;
     std::mt19937 random(9191);
     for (int iteration = 0; iteration < 40; ++iteration) {
-        const std::size_t size = 8192 + random() % 20480;
-        std::string text;
-        while (text.size() < size) {
-            text += tokens[random() % tokens.size()];
-        }
+        const std::string text = splitting::denseText(random);
+        const std::size_t size = text.size();
         const auto separator = static_cast<tavrik::Separator>(random() % 3);
         const CheckOptions options{separator, random() % 4 == 0,
                                    static_cast<std::int32_t>(random() % 200) - 50};

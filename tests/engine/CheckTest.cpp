@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ReferenceModel.h"
+#include "SplitTexts.h"
 #include "rows.h"
 #include "scan.h"
 #include "tavrik/engine.h"
@@ -271,29 +272,18 @@ TEST(WholeCheck, AgreesWithTheReferenceModel) {
 // in timecodes, marks and line breaks that all of them meet the split.
 TEST(WholeCheck, TextReadInTwoPartsAgreesWithTheReferenceModel) {
     using tavrik::detail::PassCode;
-    struct Split {
-        Split() { tavrik::detail::splitPassFrom(0); }
-        ~Split() {
-            tavrik::detail::splitPassFrom(std::size_t{2} << 20);
-            tavrik::detail::usePassCode(PassCode::Portable);
-        }
-        Split(const Split&) = delete;
-        Split& operator=(const Split&) = delete;
-    } split;
-    const std::vector<std::string> tokens = {
-        "00:00:10", "12:34:56", "23:59:59", "00.00.05", "01-02-03", "24:00:00", "00:00:01:30",
-        ":",        "0",        "  ",       " ",        "\r\n",     "\r\n",     "\n",
-        "(",        ")",        "«",        "»",        "…",        "слово",    "текст",
-        "😀",        "\xC2",     "\x80",     "!",        ".",        "word"};
+    struct PortableAfter {
+        PortableAfter() = default;
+        ~PortableAfter() { tavrik::detail::usePassCode(PassCode::Portable); }
+        PortableAfter(const PortableAfter&) = delete;
+        PortableAfter& operator=(const PortableAfter&) = delete;
+    } portable;
+    const splitting::EveryTextSplit split;
     std::mt19937 random(5151);
     for (const PassCode code : {PassCode::Scalar, PassCode::Portable}) {
         tavrik::detail::usePassCode(code);
         for (int iteration = 0; iteration < 60; ++iteration) {
-            const std::size_t size = 8192 + random() % 20480;
-            std::string text;
-            while (text.size() < size) {
-                text += tokens[random() % tokens.size()];
-            }
+            const std::string text = splitting::denseText(random);
             const auto separator = static_cast<tavrik::Separator>(random() % 3);
             const CheckOptions options{separator, random() % 4 == 0,
                                        static_cast<std::int32_t>(random() % 200) - 50};

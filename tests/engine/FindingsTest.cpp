@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ReferenceModel.h"
+#include "SplitTexts.h"
 #include "scan.h"
 #include "tavrik/engine.h"
 
@@ -365,12 +366,7 @@ TEST(Findings, PlaceIndexAnswersForAnyByteInAnyOrder) {
 // pass, places included. Each piece is put so that its byte `at` is the
 // first of the second part (byte 4096 of a 16000-byte text).
 TEST(Findings, TextReadInTwoPartsJoinsAtTheSplit) {
-    struct SplitEverything {
-        SplitEverything() { tavrik::detail::splitPassFrom(0); }
-        ~SplitEverything() { tavrik::detail::splitPassFrom(std::size_t{2} << 20); }
-        SplitEverything(const SplitEverything&) = delete;
-        SplitEverything& operator=(const SplitEverything&) = delete;
-    } split;
+    const splitting::EveryTextSplit split;
     struct Case {
         std::string_view piece;
         std::size_t at;
